@@ -1,0 +1,50 @@
+#pragma once
+// Every time-out, pause and poll period of the programs, in one place.
+// The programs always run on Specified(); only tests pass Short(), so the
+// same code paths run in a fraction of the time.
+
+#include <chrono>
+#include <cstdint>
+
+struct CTimingProfile {
+  // Serial channel.
+  int pendingReadWaitMs = 20;  // RTU; the DTU variant waits 1 ms
+
+  // Receive loop: sleep when nothing was queued.
+  int receiveIdleSleepMs = 1;
+
+  // Configurator.
+  int pokePeriodMs = 50;         // restart poke "S" while waiting for a restart
+  int workerPollMs = 50;         // worker looks for a pending action
+  int pauseAfterAnswerMs = 1000; // pacing after every answered command
+  // Command time-outs come from the catalogues; the profile scales them.
+  int timeoutPercent = 100;
+  int minTimeoutMs = 0;
+
+  // Download engine.
+  int downloadPokePeriodMs = 50;  // "B" / "P" pokes
+  int ackWaitMs = 5000;           // wait for a block's acknowledgement
+
+  // A catalogue time-out as this profile waits it.
+  int CommandTimeoutMs(int specifiedMs) const {
+    int64_t scaled = static_cast<int64_t>(specifiedMs) * timeoutPercent / 100;
+    if (scaled < minTimeoutMs) scaled = minTimeoutMs;
+    return static_cast<int>(scaled);
+  }
+
+  static CTimingProfile Specified() { return CTimingProfile{}; }
+
+  // For tests: time-outs a tenth (at least 100 ms, enough for a pseudo-terminal
+  // round trip on a loaded machine), pauses short, polls as specified or faster.
+  static CTimingProfile Short() {
+    CTimingProfile p;
+    p.pauseAfterAnswerMs = 10;
+    p.timeoutPercent = 10;
+    p.minTimeoutMs = 100;
+    p.workerPollMs = 10;
+    p.pokePeriodMs = 10;
+    p.downloadPokePeriodMs = 10;
+    p.ackWaitMs = 500;
+    return p;
+  }
+};
