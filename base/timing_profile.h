@@ -23,7 +23,9 @@ struct CTimingProfile {
 
   // Download engine.
   int downloadPokePeriodMs = 50;  // "B" / "P" pokes
-  int ackWaitMs = 5000;           // wait for a block's acknowledgement
+  int ackWaitMs = 2000;           // wait for a block's acknowledgement (RTU loader)
+  int dtuAckWaitMs = 20000;       // the DTU loader may take this long per block
+  int transferIdleWaitMs = 1000;  // transfer thread's nap while nothing is to be sent
 
   // A catalogue time-out as this profile waits it.
   int CommandTimeoutMs(int specifiedMs) const {
@@ -44,7 +46,10 @@ struct CTimingProfile {
     p.workerPollMs = 10;
     p.pokePeriodMs = 10;
     p.downloadPokePeriodMs = 10;
-    p.ackWaitMs = 500;
+    // Long enough that a loaded machine never times out a block by mistake.
+    p.ackWaitMs = 1000;
+    p.dtuAckWaitMs = 1000;
+    p.transferIdleWaitMs = 100;
     return p;
   }
 };
