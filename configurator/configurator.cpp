@@ -1,0 +1,164 @@
+#include "configurator/configurator.h"
+
+#include <chrono>
+
+CConfigurator::CConfigurator(CConfiguratorProfile& profile, CBytePort& port, const CTimingProfile& timing,
+                             CConfiguratorView& view, CPrompts& prompts, CClockSource& clock)
+    : profile_(profile),
+      port_(port),
+      view_(view),
+      prompts_(prompts),
+      clock_(clock),
+      exchange_(port, profile.Commands(), timing, profile.Texts().sizes, profile.Texts().logBanner),
+      timing_(timing) {
+  exchange_.SetLogSink([this](const std::string& text) { view_.ShowLog(text); });
+}
+
+CConfigurator::~CConfigurator() {
+  stop_.store(true);
+  exchange_.Shutdown();
+  if (worker_.joinable()) worker_.join();
+  exchange_.SetLogSink(nullptr);
+}
+
+void CConfigurator::InitConfigurator() {
+  if (worker_.joinable()) return;
+  view_.ShowLog(exchange_.LogText());
+  worker_ = std::thread([this] { WorkerLoop(); });
+}
+
+void CConfigurator::ApplyMode(EButtonMode mode) {
+  if (mode == EButtonMode::kWaiting) exchange_.ClearReceived();
+  view_.ApplyButtonMode(mode);
+}
+
+void CConfigurator::StartActionLocked(int action) {
+  pending_.store(action);
+  state_.store(kBusy);
+  generation_.fetch_add(1);
+}
+
+void CConfigurator::RequestAction(int action) {
+  if (!port_.IsOpen()) {
+    prompts_.ShowMessage(Texts().portClosed, Texts().tipsCaption);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(modeMutex_);
+  if (state_.load() != kIdle) return;
+  ApplyMode(EButtonMode::kBusy);
+  StartActionLocked(action);
+}
+
+bool CConfigurator::BeginApplyFile() {
+  std::lock_guard<std::mutex> lock(modeMutex_);
+  if (state_.load() != kIdle) return false;
+  ApplyMode(EButtonMode::kBusy);
+  StartActionLocked(kApplyFile);
+  return true;
+}
+
+void CConfigurator::OnReloadButton() {
+  {
+    std::lock_guard<std::mutex> lock(modeMutex_);
+    if (state_.load() == kWaitRestart) {
+      ApplyMode(EButtonMode::kIdle);
+      exchange_.AppendLog(Texts().cancelRestartLog);
+      state_.store(kIdle);
+      generation_.fetch_add(1);
+      return;
+    }
+    if (port_.IsOpen()) {
+      ApplyMode(EButtonMode::kWaiting);
+      exchange_.AppendLog(Texts().restartLog);
+      state_.store(kWaitRestart);
+      generation_.fetch_add(1);
+    }
+  }
+  if (!port_.IsOpen()) {
+    prompts_.ShowMessage(Texts().portClosed, Texts().tipsCaption);
+    return;
+  }
+  // Modal: returns when the user or the announcement closed it.
+  prompts_.ShowRestartPrompt(Texts().restartPrompt, Texts().tipsCaption);
+}
+
+void CConfigurator::OnPortClosed() {
+  std::lock_guard<std::mutex> lock(modeMutex_);
+  const int32_t state = state_.load();
+  if (state != kWaitRestart && state != kBusy) return;
+  ApplyMode(EButtonMode::kIdle);
+  state_.store(kIdle);
+  generation_.fetch_add(1);
+  // The command in flight cannot be answered any more; fail it now.
+  exchange_.AbortWait();
+}
+
+void CConfigurator::PokeStep() {
+  if (state_.load() == kWaitRestart && port_.IsOpen()) port_.WriteData("S", 1);
+}
+
+bool CConfigurator::WantsBytes() const {
+  const int32_t state = state_.load();
+  return state == kWaitRestart || state == kBusy;
+}
+
+void CConfigurator::OnConfiguratorBytes(const char* chunk, int length) {
+  if (length <= 0) return;
+  const int32_t state = state_.load();
+  if (state == kBusy) {
+    exchange_.AcceptReply(chunk, length);
+    return;
+  }
+  if (state != kWaitRestart) return;
+  exchange_.AppendReceived(chunk, length);
+  if (!exchange_.ReceivedContains(kConfigureAnnouncement)) return;
+  {
+    std::lock_guard<std::mutex> lock(modeMutex_);
+    if (state_.load() != kWaitRestart) return;  // cancelled meanwhile
+    if (Texts().closePromptFirst) prompts_.CloseRestartPrompt();
+    exchange_.AppendLog(Texts().enteredLog);
+    exchange_.AppendLog(Texts().loadingLog);
+    ApplyMode(EButtonMode::kWaiting);
+    StartActionLocked(kEnterAndRead);
+  }
+  if (!Texts().closePromptFirst) prompts_.CloseRestartPrompt();
+}
+
+int CConfigurator::CommandStep(int key, int instance) {
+  std::string text;
+  profile_.Commands().BuildCommand(key, instance, text);
+  exchange_.AppendLog(text);
+  std::string sent;
+  const int result = exchange_.SendCommand(key, instance, sent);
+  exchange_.AppendLog(exchange_.ReplyText());
+  return result;
+}
+
+void CConfigurator::WorkerLoop() {
+  while (!stop_.load()) {
+    uint32_t generation = 0;
+    int action = 0;
+    {
+      std::lock_guard<std::mutex> lock(modeMutex_);
+      if (state_.load() != kBusy && !clock_.ClockText().empty()) {
+        // The clock is set from Idle or while waiting for a restart, without the busy mode.
+        StartActionLocked(kSetClock);
+      }
+      if (state_.load() == kBusy) {
+        generation = generation_.load();
+        action = pending_.load();
+      }
+    }
+    if (action == 0) {
+      exchange_.Pause(timing_.workerPollMs);
+      continue;
+    }
+    profile_.RunAction(action, *this);
+    std::lock_guard<std::mutex> lock(modeMutex_);
+    if (generation_.load() == generation) {
+      ApplyMode(EButtonMode::kIdle);
+      state_.store(kIdle);
+      pending_.store(0);
+    }
+  }
+}

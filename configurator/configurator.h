@@ -1,0 +1,111 @@
+#pragma once
+// Configuration mode and the worker thread, shared by both programs. A
+// profile (RTU or DTU) supplies the catalogue, the actions and the texts;
+// this class owns the state machine, the exchange and the worker.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "base/timing_profile.h"
+#include "configurator/exchange.h"
+#include "configurator/seams.h"
+
+class CConfigurator;
+
+struct CConfiguratorTexts {
+  std::string logBanner;
+  std::string portClosed;        // message box text when an action needs the port
+  std::string tipsCaption;       // "Tips"
+  std::string enteredLog;        // logged when "CONFIGURE PROGRAM" arrives
+  std::string loadingLog;
+  std::string restartLog;        // "Please restart device...\r\n"
+  std::string cancelRestartLog;  // "Cancel restart device..\r\n"
+  std::string restartPrompt;     // "Please restart device"
+  bool closePromptFirst = false; // the DTU closes the prompt before it logs
+  CExchangeSizes sizes;
+};
+
+class CConfiguratorProfile {
+ public:
+  virtual ~CConfiguratorProfile() = default;
+  virtual const CConfiguratorTexts& Texts() const = 0;
+  virtual CCommandCatalogue& Commands() = 0;
+  // Runs one action on the worker thread.
+  virtual void RunAction(int action, CConfigurator& core) = 0;
+};
+
+class CConfigurator {
+ public:
+  enum State : int32_t { kWaitRestart = 0, kBusy = 1, kIdle = 2 };
+  static constexpr int kEnterAndRead = 1;
+  static constexpr int kSetClock = 8;
+  static constexpr int kApplyFile = 9;
+  static constexpr const char* kConfigureAnnouncement = "CONFIGURE PROGRAM";
+
+  CConfigurator(CConfiguratorProfile& profile, CBytePort& port, const CTimingProfile& timing,
+                CConfiguratorView& view, CPrompts& prompts, CClockSource& clock);
+  // Stops the worker, even in the middle of an action, and joins it.
+  ~CConfigurator();
+  CConfigurator(const CConfigurator&) = delete;
+  CConfigurator& operator=(const CConfigurator&) = delete;
+
+  // Starts the worker thread (once the windows exist).
+  void InitConfigurator();
+
+  // UI thread.
+  void RequestAction(int action);
+  void OnReloadButton();
+  void OnPortClosed();
+  void PokeStep();  // the 50 ms poke timer
+  // Busy mode and action 9, for a configuration file already parsed into the
+  // catalogue. False (and nothing changed) unless the configurator is Idle.
+  bool BeginApplyFile();
+  // True when the configurator is Idle and may start a file load.
+  bool IsIdle() const { return state_.load() == kIdle; }
+
+  // Receive loop thread.
+  void OnConfiguratorBytes(const char* chunk, int length);
+  bool WantsBytes() const;
+
+  // For the actions (worker thread).
+  CExchange& Exchange() { return exchange_; }
+  CConfiguratorView& View() { return view_; }
+  CPrompts& Prompts() { return prompts_; }
+  CClockSource& Clock() { return clock_; }
+  const CConfiguratorTexts& Texts() const { return profile_.Texts(); }
+  void AppendLog(const std::string& message) { exchange_.AppendLog(message); }
+  bool ShuttingDown() const { return exchange_.IsShuttingDown(); }
+  // Logs the command text of (key, instance), sends it, logs the reply text;
+  // returns the exchange's result.
+  int CommandStep(int key, int instance = 0);
+
+  State GetState() const { return static_cast<State>(state_.load()); }
+  int PendingAction() const { return pending_.load(); }
+
+ private:
+  void WorkerLoop();
+  // Under modeMutex_: pending action first, then the state that shows it.
+  void StartActionLocked(int action);
+  void ApplyMode(EButtonMode mode);
+
+  CConfiguratorProfile& profile_;
+  CBytePort& port_;
+  CConfiguratorView& view_;
+  CPrompts& prompts_;
+  CClockSource& clock_;
+  CExchange exchange_;
+  const CTimingProfile timing_;
+
+  std::atomic<int32_t> state_{kIdle};
+  std::atomic<int32_t> pending_{0};
+  // Every change of state by the UI or the receive loop bumps the generation,
+  // so a worker finishing an old action does not undo a newer state.
+  std::atomic<uint32_t> generation_{0};
+  std::mutex modeMutex_;
+  std::atomic<bool> stop_{false};
+  std::thread worker_;
+};
