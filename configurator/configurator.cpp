@@ -49,10 +49,11 @@ void CConfigurator::RequestAction(int action) {
   StartActionLocked(action);
 }
 
-bool CConfigurator::BeginApplyFile() {
+bool CConfigurator::BeginApplyFile(const std::function<void()>& parse) {
   std::lock_guard<std::mutex> lock(modeMutex_);
   if (state_.load() != kIdle) return false;
   ApplyMode(EButtonMode::kBusy);
+  parse();
   StartActionLocked(kApplyFile);
   return true;
 }

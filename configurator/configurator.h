@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,9 +62,10 @@ class CConfigurator {
   void OnReloadButton();
   void OnPortClosed();
   void PokeStep();  // the 50 ms poke timer
-  // Busy mode and action 9, for a configuration file already parsed into the
-  // catalogue. False (and nothing changed) unless the configurator is Idle.
-  bool BeginApplyFile();
+  // For a loaded configuration file: busy mode, then `parse` stores the
+  // file's values, then action 9 starts. Nothing happens (false) unless the
+  // configurator is Idle, so no other action can slip in between.
+  bool BeginApplyFile(const std::function<void()>& parse);
   // True when the configurator is Idle and may start a file load.
   bool IsIdle() const { return state_.load() == kIdle; }
 

@@ -1,0 +1,20 @@
+#pragma once
+// Whole-file reads with a size limit and writes that never leave a truncated
+// file behind (a temporary file beside the target, then a rename).
+
+#include <cstdint>
+#include <string>
+
+struct CFileRead {
+  bool opened = false;
+  std::string error;     // the system's reason when not opened or not read
+  uint64_t length = 0;   // the file's length
+  std::string bytes;     // the content, read only when length < the limit
+};
+
+// Reads the file unless it has `limit` bytes or more (then only its length).
+CFileRead ReadFileUpTo(const std::string& path, uint64_t limit);
+
+// Replaces `path` with `text`; false with the system's reason on failure, in
+// which case the old file (if any) is untouched.
+bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error);

@@ -1,0 +1,23 @@
+#pragma once
+// The RTU configuration file: the catalogue's value texts, one line per
+// instance in table order, in the listing's line form ("%s  %s\r\n").
+
+#include <string>
+
+#include "configurator/configurator.h"
+#include "configurator/rtu_catalogue.h"
+#include "configurator/rtu_profile.h"
+
+constexpr int kRtuConfigTextLimit = 65959;   // characters of the whole text
+constexpr int kRtuConfigRefuseSize = 65961;  // a file this long or longer is refused
+
+std::string BuildRtuConfigText(const CRtuCatalogue& catalogue);
+
+// Writes the file (atomically); "Save Success" or the system's error through
+// the prompts. False when nothing was written.
+bool SaveRtuConfigFile(const CRtuCatalogue& catalogue, const std::string& path, CPrompts& prompts);
+
+// Reads the file into the catalogue and starts applying it (action 9).
+// "Please select a file" for an empty or too long file, the system's error
+// for one that cannot be read. False when nothing was started.
+bool LoadRtuConfigFile(CConfigurator& core, CRtuProfile& profile, const std::string& path, CPrompts& prompts);
