@@ -83,6 +83,11 @@ void CConfigurator::OnReloadButton() {
   prompts_.ShowRestartPrompt(Texts().restartPrompt, Texts().tipsCaption);
 }
 
+void CConfigurator::OnFactoryButton() {
+  if (!Texts().factoryQuestion.empty() && !prompts_.Confirm(Texts().factoryQuestion, Texts().tipsCaption)) return;
+  RequestAction(kFactoryReset);
+}
+
 void CConfigurator::OnPortClosed() {
   std::lock_guard<std::mutex> lock(modeMutex_);
   const int32_t state = state_.load();

@@ -27,6 +27,7 @@ struct CConfiguratorTexts {
   std::string cancelRestartLog;  // "Cancel restart device..\r\n"
   std::string restartPrompt;     // "Please restart device"
   bool closePromptFirst = false; // the DTU closes the prompt before it logs
+  std::string factoryQuestion;   // asked before a factory reset; empty: no question
   CExchangeSizes sizes;
 };
 
@@ -43,6 +44,7 @@ class CConfigurator {
  public:
   enum State : int32_t { kWaitRestart = 0, kBusy = 1, kIdle = 2 };
   static constexpr int kEnterAndRead = 1;
+  static constexpr int kFactoryReset = 6;
   static constexpr int kSetClock = 8;
   static constexpr int kApplyFile = 9;
   static constexpr const char* kConfigureAnnouncement = "CONFIGURE PROGRAM";
@@ -60,6 +62,8 @@ class CConfigurator {
   // UI thread.
   void RequestAction(int action);
   void OnReloadButton();
+  // "Factory Setting": asks first where the profile wants it, then action 6.
+  void OnFactoryButton();
   void OnPortClosed();
   void PokeStep();  // the 50 ms poke timer
   // For a loaded configuration file: busy mode, then `parse` stores the

@@ -22,6 +22,7 @@ CRtuProfile::CRtuProfile(CRtuCatalogue& catalogue, CPageFields& pages) : catalog
   texts_.cancelRestartLog = "Cancel restart device..\r\n";
   texts_.restartPrompt = "Please restart device";
   texts_.closePromptFirst = false;
+  texts_.factoryQuestion = "Factory Setting?";
   texts_.sizes = CExchange::kRtuSizes;
 }
 
