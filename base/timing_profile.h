@@ -9,6 +9,10 @@
 struct CTimingProfile {
   // Serial channel.
   int pendingReadWaitMs = 20;  // RTU; the DTU variant waits 1 ms
+  // A write gives up after this long, plus so much per byte, and reports
+  // how many bytes the driver took.
+  int writeTimeoutBaseMs = 1000;
+  int writeTimeoutPerByteMs = 1;
 
   // Receive loop: sleep when nothing was queued.
   int receiveIdleSleepMs = 1;
