@@ -1,0 +1,210 @@
+// devsim: a simulated device behind a pseudo-terminal, for trying the
+// programs without hardware. Prints the device path on its first line, then
+// runs until SIGINT or SIGTERM, logging each command it takes to stderr.
+//
+//   devsim <personality> [options]
+//
+// A personality is added with one row of kPersonalities.
+
+#include <signal.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/at_device.h"
+#include "sim/devsim.h"
+#include "sim/rtu_fixture.h"
+
+namespace {
+
+struct COptions {
+  bool configMode = false;
+  int restartDelayMs = 300;
+  int splitBytes = 0;
+  int replyDelayMs = 0;
+  bool nulBytes = false;
+  bool echo = false;
+  std::vector<std::string> errorFor;
+  std::vector<std::string> silentFor;
+  int baud = 0;
+  int hangUpAfter = -1;
+};
+
+void LogCommand(const std::string& line) {
+  std::string shown;
+  for (unsigned char c : line) {
+    if (c >= 0x20 && c < 0x7f) {
+      shown.push_back(static_cast<char>(c));
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    }
+  }
+  std::fprintf(stderr, "devsim: <- %s\n", shown.c_str());
+}
+
+// Personalities built on CAtDevice share the device-level options.
+std::unique_ptr<devsim::CPersonality> MakeAtDevice(devsim::CAtFixture fixture, const COptions& options) {
+  devsim::CAtDeviceOptions deviceOptions;
+  deviceOptions.startInConfigMode = options.configMode;
+  deviceOptions.restartDelayMs = options.restartDelayMs;
+  auto device = std::make_unique<devsim::CAtDevice>(std::move(fixture), deviceOptions);
+  device->SetEcho(options.echo);
+  device->SetNulBytes(options.nulBytes);
+  for (const std::string& pattern : options.errorFor) device->SetFault(pattern, devsim::EAtFault::kError);
+  for (const std::string& pattern : options.silentFor) device->SetFault(pattern, devsim::EAtFault::kSilent);
+  device->SetCommandObserver(LogCommand);
+  return device;
+}
+
+std::unique_ptr<devsim::CPersonality> MakeRtu(const COptions& options) {
+  return MakeAtDevice(devsim::RtuFixture(), options);
+}
+
+struct CPersonalityEntry {
+  const char* name;
+  const char* description;
+  std::unique_ptr<devsim::CPersonality> (*make)(const COptions&);
+};
+
+const CPersonalityEntry kPersonalities[] = {
+    {"rtu", "the RTU in front of its configurator (AT commands, AT+SHOW listing)", MakeRtu},
+};
+
+const char kUsage[] =
+    "usage: devsim <personality> [options]\n"
+    "options:\n"
+    "  --config-mode        start in configuration mode (no restart needed)\n"
+    "  --restart-delay MS   time from the restart pokes to the banner (default 300)\n"
+    "  --split N            send replies in chunks of N bytes\n"
+    "  --delay MS           wait MS before any reply\n"
+    "  --nul                put NUL bytes into replies\n"
+    "  --echo               echo each command before its answer\n"
+    "  --error CMD          answer ERROR to CMD (CMD* matches every command starting so)\n"
+    "  --silent CMD         never answer CMD\n"
+    "  --baud B             pace both directions to B baud (B / 10 bytes per second)\n"
+    "  --hangup-after K     drop the line after K more bytes from the host\n"
+    "personalities:\n";
+
+void PrintUsage(FILE* to) {
+  std::fputs(kUsage, to);
+  for (const CPersonalityEntry& entry : kPersonalities) {
+    std::fprintf(to, "  %-12s %s\n", entry.name, entry.description);
+  }
+}
+
+bool ParseCount(const char* text, int& value) {
+  if (text == nullptr || *text == '\0') return false;
+  errno = 0;
+  char* end = nullptr;
+  long parsed = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || parsed < 0 || parsed > INT_MAX) return false;
+  value = static_cast<int>(parsed);
+  return true;
+}
+
+// Returns false with a message for anything it cannot take.
+bool ParseOptions(int argc, char** argv, COptions& options, std::string& message) {
+  struct CNumberOption {
+    const char* name;
+    int COptions::*field;
+  };
+  static const CNumberOption kNumbers[] = {
+      {"--restart-delay", &COptions::restartDelayMs}, {"--split", &COptions::splitBytes},
+      {"--delay", &COptions::replyDelayMs},           {"--baud", &COptions::baud},
+      {"--hangup-after", &COptions::hangUpAfter},
+  };
+  for (int i = 2; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--config-mode") {
+      options.configMode = true;
+    } else if (arg == "--nul") {
+      options.nulBytes = true;
+    } else if (arg == "--echo") {
+      options.echo = true;
+    } else if (arg == "--error" || arg == "--silent") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        message = arg + " needs a command";
+        return false;
+      }
+      (arg == "--error" ? options.errorFor : options.silentFor).push_back(argv[++i]);
+    } else {
+      bool known = false;
+      for (const CNumberOption& number : kNumbers) {
+        if (arg != number.name) continue;
+        known = true;
+        if (i + 1 >= argc || !ParseCount(argv[i + 1], options.*number.field)) {
+          message = arg + " needs a whole number of 0 or more";
+          return false;
+        }
+        ++i;
+      }
+      if (!known) {
+        message = "unknown option " + arg;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    PrintUsage(argc < 2 ? stderr : stdout);
+    return argc < 2 ? 2 : 0;
+  }
+  const CPersonalityEntry* entry = nullptr;
+  for (const CPersonalityEntry& candidate : kPersonalities) {
+    if (std::strcmp(candidate.name, argv[1]) == 0) entry = &candidate;
+  }
+  if (entry == nullptr) {
+    std::fprintf(stderr, "devsim: unknown personality \"%s\"\n", argv[1]);
+    PrintUsage(stderr);
+    return 2;
+  }
+  COptions options;
+  std::string message;
+  if (!ParseOptions(argc, argv, options, message)) {
+    std::fprintf(stderr, "devsim: %s\n", message.c_str());
+    PrintUsage(stderr);
+    return 2;
+  }
+
+  // Blocked before the device thread starts, so only sigwait below sees them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  std::unique_ptr<devsim::CPersonality> personality = entry->make(options);
+  devsim::CDevSim sim(*personality);
+  sim.SetSplit(options.splitBytes);
+  sim.SetReplyDelayMs(options.replyDelayMs);
+  sim.SetBaud(options.baud);
+  if (!sim.Start()) {
+    std::fprintf(stderr, "devsim: cannot start: %s\n", sim.LastError().c_str());
+    return 1;
+  }
+  if (options.hangUpAfter >= 0) sim.HangUpAfter(options.hangUpAfter);
+
+  std::printf("%s\n", sim.DevicePath().c_str());
+  std::fflush(stdout);
+  std::fprintf(stderr, "devsim: %s on %s%s\n", entry->name, sim.DevicePath().c_str(),
+               options.configMode ? " (configuration mode)" : "");
+
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  std::fprintf(stderr, "devsim: stopped by signal %d\n", signal);
+  sim.Stop();
+  return 0;
+}
