@@ -1,0 +1,749 @@
+// The download engine against a fake port: start checks, the handshake, the
+// frames on the wire, acknowledgements, restarts, time-outs and Cancel, in
+// both variants. A scripted loader thread stands in for the receive loop,
+// the page's poke timer and the device.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "base/timing_profile.h"
+#include "download/download_engine.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// ---------------------------------------------------------------------------
+// Fakes.
+
+class CFakePort : public CBytePort {
+ public:
+  bool IsOpen() const override { return open_.load(); }
+  int WriteData(const void* bytes, int length) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writes_.emplace_back(static_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    all_.append(static_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    return length;
+  }
+  void SetOpen(bool open) { open_.store(open); }
+  std::string All() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return all_;
+  }
+  std::vector<std::string> Writes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return writes_;
+  }
+  void Forget() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writes_.clear();
+    all_.clear();
+  }
+
+ private:
+  std::atomic<bool> open_{true};
+  mutable std::mutex mutex_;
+  std::vector<std::string> writes_;
+  std::string all_;
+};
+
+class CFakeView : public CDownloadView, public CDownloadPrompts {
+ public:
+  void ShowLog(const std::string& text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_ = text;
+  }
+  void SetProgressRange(int blocks) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    range_ = blocks;
+  }
+  void SetProgressPosition(int position) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    positions_.push_back(position);
+  }
+  void ShowDownloadingLook(bool downloading) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    looks_.push_back(downloading);
+  }
+  void ShowMessage(const std::string& text, const std::string& caption) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    messages_.push_back(caption + "|" + text);
+  }
+  void ShowRestartPrompt(const std::string& text, const std::string& caption) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    restartPrompts_.push_back(caption + "|" + text);
+  }
+  void CloseRestartPrompt() override { closes_.fetch_add(1); }
+
+  std::string Log() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_;
+  }
+  int Range() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return range_;
+  }
+  std::vector<int> Positions() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return positions_;
+  }
+  std::vector<bool> Looks() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return looks_;
+  }
+  std::vector<std::string> Messages() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_;
+  }
+  std::vector<std::string> RestartPrompts() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return restartPrompts_;
+  }
+  int Closes() const { return closes_.load(); }
+  void ClearForNextCase() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    positions_.clear();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string log_;
+  int range_ = -1;
+  std::vector<int> positions_;
+  std::vector<bool> looks_;
+  std::vector<std::string> messages_;
+  std::vector<std::string> restartPrompts_;
+  std::atomic<int> closes_{0};
+};
+
+// The messages of the log after its banner, time prefixes removed.
+std::vector<std::string> LogMessages(const std::string& log) {
+  std::vector<std::string> lines;
+  static const std::regex kLine(R"(<Time:\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}>:([^\r]*\r\n))");
+  for (std::sregex_iterator it(log.begin(), log.end(), kLine), end; it != end; ++it) {
+    lines.push_back((*it)[1]);
+  }
+  return lines;
+}
+
+// What a variant must do, written out here rather than taken from the code.
+struct CVariantCase {
+  const CDownloadVariant* variant;
+  bool sumCheck;          // DTU: sum modulo 256, RTU: XOR
+  bool sixWrites;         // DTU writes a frame in six pieces
+  int32_t greetedState;   // 4 Transfer (RTU), 3 LoaderAnswered (DTU)
+  const char* banner;
+};
+
+const CVariantCase kRtuCase{&CDownloadVariant::kRtu, false, false, 4,
+                            "******Download software version\xEF\xBC\x9AV2.0.1******\r\n"};
+const CVariantCase kDtuCase{&CDownloadVariant::kDtu, true, true, 3,
+                            "******Download software version\xEF\xBC\x9AV1.1.2******\r\n"};
+
+std::string VariantName(const testing::TestParamInfo<CVariantCase>& info) {
+  return info.param.variant->name;
+}
+
+std::string Pattern(std::size_t length, unsigned seed = 1) {
+  std::string bytes(length, '\0');
+  uint32_t x = seed * 2654435761u + 12345;
+  for (auto& b : bytes) {
+    x = x * 1103515245u + 12345;
+    b = static_cast<char>(x >> 16);
+  }
+  return bytes;
+}
+
+// A frame as the tests expect it on the wire.
+std::string ExpectedFrame(const std::string& data, bool sumCheck, bool last) {
+  uint8_t check = 0;
+  for (char c : data) {
+    check = sumCheck ? static_cast<uint8_t>(check + static_cast<uint8_t>(c))
+                     : static_cast<uint8_t>(check ^ static_cast<uint8_t>(c));
+  }
+  std::string frame;
+  frame += '\x02';
+  frame += static_cast<char>(data.size() >> 8);
+  frame += static_cast<char>(data.size() & 0xFF);
+  frame += data;
+  frame += static_cast<char>(check);
+  frame += last ? '\x03' : '\x17';
+  return frame;
+}
+
+// ---------------------------------------------------------------------------
+// The scripted loader: one thread that plays the page's poke timer, the
+// receive loop (including its empty reads) and the device. It answers "B"
+// with "boot update", greets every "P" poke, and answers each frame as the
+// script says (an empty answer is silence).
+
+class CScriptedLoader {
+ public:
+  // block: number of the frame since the last greeting, from 1.
+  using Script = std::function<std::string(int block)>;
+
+  CScriptedLoader(CDownloadEngine& engine, CFakePort& port, Script script)
+      : engine_(engine), port_(port), script_(std::move(script)) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~CScriptedLoader() { Stop(); }
+  void Stop() {
+    quit_.store(true);
+    if (thread_.joinable()) thread_.join();
+  }
+  void SetGreeting(bool on) { greet_.store(on); }
+
+  std::vector<std::string> Frames() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return frames_;
+  }
+  std::size_t FrameCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return frames_.size();
+  }
+  int Turns() const { return turns_.load(); }
+  std::string Outside() const {  // bytes seen outside frames
+    std::lock_guard<std::mutex> lock(mutex_);
+    return outside_;
+  }
+
+ private:
+  void Run() {
+    int tick = 0;
+    while (!quit_.load()) {
+      if (tick++ % 5 == 0) engine_.PokeStep();
+      Parse();
+      engine_.Receive(nullptr, 0);
+      turns_.fetch_add(1);
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+
+  void Parse() {
+    const std::string all = port_.All();
+    while (cursor_ < all.size()) {
+      const auto c = static_cast<uint8_t>(all[cursor_]);
+      if (c != 0x02) {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          outside_ += static_cast<char>(c);
+        }
+        ++cursor_;
+        if (c == 'B') Answer("boot update\r\n");
+        if (c == 'P' && greet_.load()) {
+          block_ = 0;
+          Answer("P");
+        }
+        continue;
+      }
+      if (all.size() - cursor_ < 3) return;
+      const std::size_t n = (static_cast<uint8_t>(all[cursor_ + 1]) << 8) |
+                            static_cast<uint8_t>(all[cursor_ + 2]);
+      if (all.size() - cursor_ < n + 5) return;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        frames_.push_back(all.substr(cursor_, n + 5));
+      }
+      cursor_ += n + 5;
+      Answer(script_(++block_));
+    }
+  }
+
+  void Answer(const std::string& bytes) {
+    if (!bytes.empty()) engine_.Receive(bytes.data(), static_cast<int>(bytes.size()));
+  }
+
+  CDownloadEngine& engine_;
+  CFakePort& port_;
+  Script script_;
+  std::atomic<bool> quit_{false};
+  std::atomic<bool> greet_{true};
+  std::atomic<int> turns_{0};
+  std::size_t cursor_ = 0;
+  int block_ = 0;
+  mutable std::mutex mutex_;
+  std::vector<std::string> frames_;
+  std::string outside_;
+  std::thread thread_;
+};
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+CScriptedLoader::Script AlwaysAck() {
+  return [](int) { return std::string("\x05"); };
+}
+
+// ---------------------------------------------------------------------------
+
+class DownloadEngineTest : public testing::TestWithParam<CVariantCase> {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/download_engine_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    timing_ = CTimingProfile::Short();
+  }
+  void TearDown() override {
+    loader_.reset();
+    engine_.reset();
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+
+  CDownloadEngine& MakeEngine() {
+    engine_ = std::make_unique<CDownloadEngine>(*GetParam().variant, port_, view_, view_, timing_);
+    return *engine_;
+  }
+
+  std::string WriteImage(const std::string& bytes, const std::string& name = "image.bin") {
+    std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  // Starts a download of `image` and lets the scripted loader run it.
+  void RunLoader(const std::string& image, CScriptedLoader::Script script,
+                 const std::string& type = "APP") {
+    auto& engine = engine_ ? *engine_ : MakeEngine();
+    ASSERT_EQ(engine.StartDownload(WriteImage(image), type), CDownloadEngine::kStarted);
+    loader_ = std::make_unique<CScriptedLoader>(engine, port_, std::move(script));
+  }
+
+  void WaitIdle() {
+    ASSERT_TRUE(WaitUntil([this] { return !engine_->IsDownloading(); }))
+        << "download did not end; state " << engine_->State();
+    EXPECT_EQ(engine_->State(), 0);
+  }
+
+  std::string dir_;
+  CTimingProfile timing_;
+  CFakePort port_;
+  CFakeView view_;
+  std::unique_ptr<CDownloadEngine> engine_;
+  std::unique_ptr<CScriptedLoader> loader_;
+};
+
+// ---------------------------------------------------------------------------
+// Start checks.
+
+TEST_P(DownloadEngineTest, RefusedStartsShowTheirMessageAndChangeNothing) {
+  struct CCase {
+    const char* name;
+    bool portOpen;
+    long fileLength;  // -1: no file at that path; -2: empty path; -3: a directory
+    CDownloadEngine::EStartResult result;
+    const char* message;  // caption|text, empty: a message naming the file
+  };
+  const CCase cases[] = {
+      {"port closed", false, 100, CDownloadEngine::kPortNotOpen, "Tips|Please open port"},
+      {"empty path", true, -2, CDownloadEngine::kNoFile, "Tips|Please select file"},
+      {"empty file", true, 0, CDownloadEngine::kFileLengthError,
+       "File length error|Please select file"},
+      {"1 MiB", true, 1048576, CDownloadEngine::kFileLengthError,
+       "File length error|Please select file"},
+      {"over 1 MiB", true, 1048577, CDownloadEngine::kFileLengthError,
+       "File length error|Please select file"},
+      {"missing file", true, -1, CDownloadEngine::kFileUnreadable, ""},
+      {"directory", true, -3, CDownloadEngine::kFileUnreadable, ""},
+  };
+  auto& engine = MakeEngine();
+  const std::string logBefore = engine.LogText();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    port_.SetOpen(c.portOpen);
+    std::string path;
+    if (c.fileLength >= 0) path = WriteImage(std::string(static_cast<std::size_t>(c.fileLength), 'x'));
+    if (c.fileLength == -1) path = dir_ + "/no_such.bin";
+    if (c.fileLength == -3) path = dir_;
+    const auto messagesBefore = view_.Messages().size();
+    EXPECT_EQ(engine.StartDownload(path, "APP"), c.result);
+    const auto messages = view_.Messages();
+    ASSERT_EQ(messages.size(), messagesBefore + 1);
+    if (*c.message) {
+      EXPECT_EQ(messages.back(), c.message);
+    } else {
+      EXPECT_NE(messages.back().find(path), std::string::npos) << messages.back();
+    }
+    EXPECT_FALSE(engine.IsDownloading());
+    EXPECT_EQ(engine.State(), 0);
+    engine.PokeStep();
+  }
+  EXPECT_TRUE(port_.All().empty());
+  EXPECT_TRUE(view_.RestartPrompts().empty());
+  EXPECT_TRUE(view_.Looks().empty());
+  EXPECT_EQ(engine.LogText(), logBefore);
+}
+
+TEST_P(DownloadEngineTest, StartLogsPromptsAndPokesByProgramType) {
+  struct CCase {
+    const char* type;
+    char poke;
+    int32_t state;
+  };
+  const CCase cases[] = {{"BOOT", 'B', 1}, {"APP", 'P', 2}, {"boot", 'P', 2}, {"BOOT ", 'P', 2}, {"", 'P', 2}};
+  auto& engine = MakeEngine();
+  EXPECT_EQ(engine.LogText(), GetParam().banner);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    port_.Forget();
+    ASSERT_EQ(engine.StartDownload(WriteImage(std::string(10000, 'i')), c.type),
+              CDownloadEngine::kStarted);
+    EXPECT_TRUE(engine.IsDownloading());
+    EXPECT_EQ(engine.State(), c.state);
+    EXPECT_EQ(view_.Range(), 3);
+    EXPECT_EQ(view_.Looks().back(), true);
+    EXPECT_EQ(view_.RestartPrompts().back(), "Tips|Please restart device");
+    engine.PokeStep();
+    engine.PokeStep();
+    EXPECT_EQ(port_.All(), std::string(2, c.poke));
+    // Cancel stops the pokes at once and restores the page.
+    EXPECT_TRUE(engine.StopDownload());
+    EXPECT_EQ(engine.State(), 0);
+    EXPECT_EQ(view_.Looks().back(), false);
+    EXPECT_EQ(view_.Positions().back(), 0);
+    engine.PokeStep();
+    EXPECT_EQ(port_.All(), std::string(2, c.poke));
+  }
+  const auto lines = LogMessages(engine.LogText());
+  ASSERT_EQ(lines.size(), 5u);
+  for (const auto& line : lines) EXPECT_EQ(line, "begin download  now \r\n");
+  EXPECT_EQ(engine.LogText().rfind(GetParam().banner, 0), 0u);
+}
+
+TEST_P(DownloadEngineTest, LargestAcceptedImageHas256Blocks) {
+  auto& engine = MakeEngine();
+  ASSERT_EQ(engine.StartDownload(WriteImage(std::string(1048575, 'i')), "APP"),
+            CDownloadEngine::kStarted);
+  EXPECT_EQ(view_.Range(), 256);
+  // A second press while running is a Cancel.
+  engine.PressDownloadButton("", "APP");
+  EXPECT_FALSE(engine.IsDownloading());
+  EXPECT_TRUE(view_.Messages().empty());
+}
+
+TEST_P(DownloadEngineTest, ClearEmptiesTheLogAndTheNextLineIsTheBeginLine) {
+  auto& engine = MakeEngine();
+  engine.ClearLog();
+  EXPECT_EQ(engine.LogText(), "");
+  EXPECT_EQ(view_.Log(), "");
+  ASSERT_EQ(engine.StartDownload(WriteImage("abc"), "APP"), CDownloadEngine::kStarted);
+  EXPECT_TRUE(std::regex_match(
+      engine.LogText(),
+      std::regex(R"(<Time:\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}>:begin download  now \r\n)")))
+      << engine.LogText();
+  EXPECT_EQ(view_.Log(), engine.LogText());
+}
+
+// ---------------------------------------------------------------------------
+// Receive path, handshake.
+
+TEST_P(DownloadEngineTest, BootUpdateSplitOverTwoReadsMovesOnToLoaderPokes) {
+  auto& engine = MakeEngine();
+  ASSERT_EQ(engine.StartDownload(WriteImage("abc"), "BOOT"), CDownloadEngine::kStarted);
+  engine.Receive("\r\nboot up", 9);
+  EXPECT_EQ(engine.State(), 1);
+  engine.Receive("date\r\n", 6);
+  EXPECT_EQ(engine.State(), 2);
+  engine.PokeStep();
+  EXPECT_EQ(port_.All(), "P");
+}
+
+TEST_P(DownloadEngineTest, BootUpdateByteByByteIsFoundToo) {
+  auto& engine = MakeEngine();
+  ASSERT_EQ(engine.StartDownload(WriteImage("abc"), "BOOT"), CDownloadEngine::kStarted);
+  const std::string text = std::string("\0junk boot update\r\n", 19);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    engine.Receive(&text[i], 1);
+    engine.Receive(nullptr, 0);
+  }
+  EXPECT_EQ(engine.State(), 2);
+}
+
+TEST_P(DownloadEngineTest, GreetingOnlyCountsAsTheFirstByteOfARead) {
+  timing_.ackWaitMs = timing_.dtuAckWaitMs = 60000;  // the state is looked at after the frame
+  auto& engine = MakeEngine();
+  ASSERT_EQ(engine.StartDownload(WriteImage("abc"), "APP"), CDownloadEngine::kStarted);
+  engine.Receive("xP", 2);
+  engine.Receive("\r\nP", 3);
+  EXPECT_EQ(engine.State(), 2);
+  EXPECT_EQ(port_.All(), "");
+  EXPECT_EQ(view_.Closes(), 0);
+
+  engine.Receive("P\r\n", 3);
+  EXPECT_EQ(view_.Closes(), 1);
+  ASSERT_FALSE(port_.Writes().empty());
+  EXPECT_EQ(port_.Writes().front(), "\x06");
+  EXPECT_EQ(engine.State(), GetParam().greetedState);
+  if (GetParam().greetedState == 3) {
+    // DTU: the frames begin once a poll reads nothing.
+    EXPECT_EQ(engine.State(), 3);
+    EXPECT_EQ(port_.All(), "\x06");
+    engine.Receive(nullptr, 0);
+    EXPECT_NE(engine.State(), 3);
+  }
+  // The first frame follows the 0x06 answer.
+  ASSERT_TRUE(WaitUntil([this] { return port_.All().size() >= 9; }));
+  EXPECT_EQ(port_.All(), "\x06" + ExpectedFrame("abc", GetParam().sumCheck, true));
+}
+
+TEST_P(DownloadEngineTest, GreetingWithErrorTextAnswersButStaysWaitingForTheLoader) {
+  auto& engine = MakeEngine();
+  ASSERT_EQ(engine.StartDownload(WriteImage("abc"), "APP"), CDownloadEngine::kStarted);
+  engine.Receive("Perr_boot\r\n", 11);
+  EXPECT_EQ(port_.All(), "\x06");
+  EXPECT_EQ(view_.Closes(), 1);
+  EXPECT_EQ(engine.State(), 2);
+  engine.Receive(nullptr, 0);
+  EXPECT_EQ(engine.State(), 2);
+  engine.PokeStep();
+  EXPECT_EQ(port_.All(), "\x06P");
+  // The error text is spent: the next greeting is taken.
+  engine.Receive("P", 1);
+  engine.Receive(nullptr, 0);
+  ASSERT_TRUE(WaitUntil([this] { return port_.All().size() >= 11; }));
+  EXPECT_EQ(port_.All(), "\x06P\x06" + ExpectedFrame("abc", GetParam().sumCheck, true));
+}
+
+TEST_P(DownloadEngineTest, ErrorTextWhileWaitingForTheLoaderIsSpentOnce) {
+  timing_.ackWaitMs = timing_.dtuAckWaitMs = 60000;
+  auto& engine = MakeEngine();
+  ASSERT_EQ(engine.StartDownload(WriteImage("abc"), "APP"), CDownloadEngine::kStarted);
+  engine.Receive("err", 3);
+  engine.Receive("_input_1\r\n", 10);
+  EXPECT_EQ(engine.State(), 2);
+  engine.Receive("P", 1);
+  EXPECT_EQ(engine.State(), GetParam().greetedState);
+}
+
+// ---------------------------------------------------------------------------
+// Transfers.
+
+TEST_P(DownloadEngineTest, ImagesGoOutInTheExpectedFramesAndEndIdle) {
+  struct CCase {
+    std::size_t length;
+    std::vector<std::size_t> blocks;
+  };
+  const CCase cases[] = {{4096, {4096}}, {4097, {4096, 1}}, {8192, {4096, 4096}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    port_.Forget();
+    view_.ClearForNextCase();
+    const std::string image = Pattern(c.length, static_cast<unsigned>(c.length));
+    RunLoader(image, AlwaysAck());
+    WaitIdle();
+    loader_->Stop();
+
+    const auto frames = loader_->Frames();
+    ASSERT_EQ(frames.size(), c.blocks.size());
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const bool last = i + 1 == frames.size();
+      EXPECT_EQ(frames[i], ExpectedFrame(image.substr(offset, c.blocks[i]), GetParam().sumCheck, last))
+          << "frame " << i;
+      offset += c.blocks[i];
+    }
+    // How the frames were written.
+    std::vector<std::size_t> sizes;
+    for (const auto& w : port_.Writes()) sizes.push_back(w.size());
+    std::vector<std::size_t> expected = {1};  // the greeting's answer
+    for (std::size_t n : c.blocks) {
+      if (GetParam().sixWrites) {
+        expected.insert(expected.end(), {1, 1, 1, n, 1, 1});
+      } else {
+        expected.push_back(n + 5);
+      }
+    }
+    // Pokes before the greeting are single bytes; compare from the answer on.
+    ASSERT_GE(sizes.size(), expected.size());
+    sizes.erase(sizes.begin(), sizes.end() - static_cast<long>(expected.size()));
+    EXPECT_EQ(sizes, expected);
+
+    auto lines = LogMessages(engine_->LogText());
+    std::vector<std::string> want = {"begin download  now \r\n"};
+    for (std::size_t b = 1; b <= c.blocks.size(); ++b) {
+      want.push_back("download " + std::to_string(b) + " block ok\r\n");
+    }
+    want.push_back("download success ok\r\n");
+    ASSERT_GE(lines.size(), want.size());
+    lines.erase(lines.begin(), lines.end() - static_cast<long>(want.size()));
+    EXPECT_EQ(lines, want);
+
+    std::vector<int> positions;
+    for (std::size_t b = 1; b <= c.blocks.size(); ++b) positions.push_back(static_cast<int>(b));
+    positions.push_back(0);  // the stop step
+    EXPECT_EQ(view_.Positions(), positions);
+    EXPECT_EQ(view_.Looks().back(), false);
+    loader_.reset();
+  }
+}
+
+TEST_P(DownloadEngineTest, NegativeAckOfBlockThreeRestartsFromBlockOneAndCompletes) {
+  std::atomic<int> naks{0};
+  const std::string image = Pattern(5 * 4096 + 10);
+  RunLoader(image, [&naks](int block) {
+    if (block == 3 && naks.fetch_add(1) == 0) return std::string("\x06");
+    return std::string("\x05");
+  });
+  WaitIdle();
+  loader_->Stop();
+  const auto lines = LogMessages(engine_->LogText());
+  const std::vector<std::string> want = {
+      "begin download  now \r\n",  "download 1 block ok\r\n", "download 2 block ok\r\n",
+      "download 3 block error\r\n", "download 1 block ok\r\n", "download 2 block ok\r\n",
+      "download 3 block ok\r\n",    "download 4 block ok\r\n", "download 5 block ok\r\n",
+      "download 6 block ok\r\n",    "download success ok\r\n"};
+  EXPECT_EQ(lines, want);
+  EXPECT_EQ(view_.Positions(), (std::vector<int>{1, 2, 1, 2, 3, 4, 5, 6, 0}));
+  // After the refusal the program poked "P" again and the loader greeted.
+  const auto frames = loader_->Frames();
+  ASSERT_EQ(frames.size(), 9u);
+  EXPECT_EQ(frames[3], frames[0]);
+  EXPECT_EQ(frames[8], ExpectedFrame(image.substr(5 * 4096), GetParam().sumCheck, true));
+}
+
+TEST_P(DownloadEngineTest, SilenceTimesOutFinishesAndReturnsIdle) {
+  const std::string image = Pattern(3 * 4096);
+  RunLoader(image, [](int block) { return block == 2 ? std::string() : std::string("\x05"); });
+  WaitIdle();
+  const auto lines = LogMessages(engine_->LogText());
+  const std::vector<std::string> want = {"begin download  now \r\n", "download 1 block ok\r\n",
+                                         "download 2 block error\r\n"};
+  EXPECT_EQ(lines, want);
+  EXPECT_EQ(view_.Looks().back(), false);
+  // Idle for good: no pokes, no frames.
+  const std::string wire = port_.All();
+  const int turns = loader_->Turns();
+  ASSERT_TRUE(WaitUntil([&] { return loader_->Turns() > turns + 30; }));
+  EXPECT_EQ(port_.All(), wire);
+}
+
+TEST_P(DownloadEngineTest, CancelDuringAnAcknowledgementWaitEndsSilently) {
+  timing_.ackWaitMs = timing_.dtuAckWaitMs = 60000;
+  MakeEngine();
+  RunLoader(Pattern(3 * 4096), [](int block) { return block == 2 ? std::string() : std::string("\x05"); });
+  ASSERT_TRUE(WaitUntil([this] { return loader_->FrameCount() == 2; }));
+  const std::string logBefore = engine_->LogText();
+  engine_->PressDownloadButton("", "APP");  // Cancel
+  EXPECT_FALSE(engine_->IsDownloading());
+  EXPECT_EQ(engine_->State(), 0);
+  const std::string wire = port_.All();
+  // Give a late line or poke every chance to show up.
+  const int turns = loader_->Turns();
+  ASSERT_TRUE(WaitUntil([&] { return loader_->Turns() > turns + 100; }));
+  EXPECT_EQ(engine_->LogText(), logBefore);
+  EXPECT_EQ(port_.All(), wire);
+  EXPECT_EQ(view_.Looks().back(), false);
+  EXPECT_EQ(view_.Positions().back(), 0);
+}
+
+TEST_P(DownloadEngineTest, NewDownloadAfterCancelIsNotDisturbedByTheOldWait) {
+  timing_.ackWaitMs = timing_.dtuAckWaitMs = 60000;
+  MakeEngine();
+  std::atomic<bool> silent{true};
+  RunLoader(Pattern(2 * 4096), [&silent](int) { return silent.load() ? std::string() : std::string("\x05"); });
+  ASSERT_TRUE(WaitUntil([this] { return loader_->FrameCount() == 1; }));
+  engine_->StopDownload();
+  silent.store(false);
+  const std::string image = Pattern(2 * 4096 + 1, 9);
+  ASSERT_EQ(engine_->StartDownload(WriteImage(image, "second.bin"), "APP"), CDownloadEngine::kStarted);
+  WaitIdle();
+  const auto frames = loader_->Frames();
+  ASSERT_EQ(frames.size(), 4u);
+  EXPECT_EQ(frames[1], ExpectedFrame(image.substr(0, 4096), GetParam().sumCheck, false));
+  EXPECT_EQ(frames[3], ExpectedFrame(image.substr(8192), GetParam().sumCheck, true));
+  const auto lines = LogMessages(engine_->LogText());
+  EXPECT_EQ(lines.back(), "download success ok\r\n");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "download 1 block error\r\n"), 0);
+}
+
+TEST_P(DownloadEngineTest, LoaderErrorTextDuringTransferIsARefusal) {
+  std::atomic<int> errors{0};
+  RunLoader(Pattern(3 * 4096), [&errors](int block) {
+    if (block == 2 && errors.fetch_add(1) == 0) return std::string("\r\nerr_check\r\n");
+    return std::string("\x05");
+  });
+  WaitIdle();
+  const auto lines = LogMessages(engine_->LogText());
+  const std::vector<std::string> want = {
+      "begin download  now \r\n",  "download 1 block ok\r\n", "download 2 block error\r\n",
+      "download 1 block ok\r\n",  "download 2 block ok\r\n", "download 3 block ok\r\n",
+      "download success ok\r\n"};
+  EXPECT_EQ(lines, want);
+}
+
+TEST_P(DownloadEngineTest, InputErrorOfTheLoader) {
+  std::atomic<int> errors{0};
+  RunLoader(Pattern(2 * 4096), [&errors](int block) {
+    if (block == 2 && errors.fetch_add(1) == 0) return std::string("err_input_1\r\n");
+    return std::string("\x05");
+  });
+  WaitIdle();
+  const auto lines = LogMessages(engine_->LogText());
+  if (GetParam().variant == &CDownloadVariant::kDtu) {
+    // Back to poking "P"; the block's wait runs out and the download ends.
+    const std::vector<std::string> want = {"begin download  now \r\n", "download 1 block ok\r\n",
+                                           "download 2 block error\r\n"};
+    EXPECT_EQ(lines, want);
+    const std::string outside = loader_->Outside();
+    EXPECT_GE(std::count(outside.begin(), outside.end(), 'P'), 2);
+  } else {
+    // An error text like any other: a refusal, and the image again from block 1.
+    const std::vector<std::string> want = {
+        "begin download  now \r\n",  "download 1 block ok\r\n", "download 2 block error\r\n",
+        "download 1 block ok\r\n",  "download 2 block ok\r\n", "download success ok\r\n"};
+    EXPECT_EQ(lines, want);
+  }
+}
+
+TEST_P(DownloadEngineTest, ClosedPortSkipsWritesAndTheWaitTimesOut) {
+  std::atomic<bool> closeNow{false};
+  RunLoader(Pattern(3 * 4096), [&](int block) {
+    if (block == 1) {
+      port_.SetOpen(false);
+      closeNow.store(true);
+    }
+    return std::string("\x05");
+  });
+  WaitIdle();
+  ASSERT_TRUE(closeNow.load());
+  EXPECT_EQ(loader_->FrameCount(), 1u);
+  const auto lines = LogMessages(engine_->LogText());
+  const std::vector<std::string> want = {"begin download  now \r\n", "download 1 block ok\r\n",
+                                         "download 2 block error\r\n"};
+  EXPECT_EQ(lines, want);
+}
+
+TEST_P(DownloadEngineTest, DestroyingTheEngineMidTransferDoesNotHang) {
+  timing_.ackWaitMs = timing_.dtuAckWaitMs = 600000;
+  MakeEngine();
+  RunLoader(Pattern(3 * 4096), [](int) { return std::string(); });
+  ASSERT_TRUE(WaitUntil([this] { return loader_->FrameCount() == 1; }));
+  loader_.reset();
+  engine_.reset();  // joins the transfer thread out of its ten-minute wait
+  SUCCEED();
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, DownloadEngineTest, testing::Values(kRtuCase, kDtuCase),
+                         VariantName);
+
+}  // namespace
