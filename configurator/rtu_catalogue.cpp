@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -215,6 +216,8 @@ void CRtuCatalogue::ParseLine(const std::string& rawLine, int& result) {
   const std::string line = rawLine.substr(0, rawLine.find('\0'));
   for (Entry_& e : entries_) {
     if (e.labelName[0] == '\0') continue;
+    // Every label of an entry starts with its name: skip the instances at once.
+    if (line.compare(0, std::strlen(e.labelName), e.labelName) != 0) continue;
     for (int inst = 0; inst < e.command.instances; ++inst) {
       const std::string& label = e.labels[inst];
       if (line.compare(0, label.size(), label) != 0) continue;

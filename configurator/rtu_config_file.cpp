@@ -37,21 +37,32 @@ bool SaveRtuConfigFile(const CRtuCatalogue& catalogue, const std::string& path, 
   return true;
 }
 
-bool LoadRtuConfigFile(CConfigurator& core, CRtuProfile& profile, const std::string& path, CPrompts& prompts) {
-  if (!core.IsIdle()) return false;
-  const CFileRead file = ReadFileUpTo(path, kRtuConfigRefuseSize);
+bool ReadRtuConfigFile(const std::string& path, std::string& bytes, std::string& message) {
+  CFileRead file = ReadFileUpTo(path, kRtuConfigRefuseSize);
   if (!file.opened) {
-    prompts.ShowMessage(file.error, "Tips");
+    message = file.error;
     return false;
   }
   if (file.length == 0 || file.length >= static_cast<uint64_t>(kRtuConfigRefuseSize)) {
-    prompts.ShowMessage("Please select a file", "Tips");
+    message = "Please select a file";
+    return false;
+  }
+  bytes = std::move(file.bytes);
+  return true;
+}
+
+bool LoadRtuConfigFile(CConfigurator& core, CRtuProfile& profile, const std::string& path, CPrompts& prompts) {
+  if (!core.IsIdle()) return false;
+  std::string bytes;
+  std::string message;
+  if (!ReadRtuConfigFile(path, bytes, message)) {
+    prompts.ShowMessage(message, "Tips");
     return false;
   }
   return core.BeginApplyFile([&] {
     profile.RememberValuesBeforeFile();
     // Whether any line was recognised makes no difference: action 9 compares
     // the pages with whatever the catalogue now holds.
-    profile.Catalogue().ParseListing(file.bytes.data(), static_cast<int>(file.bytes.size()));
+    profile.Catalogue().ParseListing(bytes.data(), static_cast<int>(bytes.size()));
   });
 }

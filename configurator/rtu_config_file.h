@@ -17,6 +17,10 @@ std::string BuildRtuConfigText(const CRtuCatalogue& catalogue);
 // the prompts. False when nothing was written.
 bool SaveRtuConfigFile(const CRtuCatalogue& catalogue, const std::string& path, CPrompts& prompts);
 
+// Reads a configuration file's bytes with the size checks; false with the
+// message to show ("Please select a file" or the system's error).
+bool ReadRtuConfigFile(const std::string& path, std::string& bytes, std::string& message);
+
 // Reads the file into the catalogue and starts applying it (action 9).
 // "Please select a file" for an empty or too long file, the system's error
 // for one that cannot be read. False when nothing was started.
