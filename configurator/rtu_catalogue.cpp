@@ -1,5 +1,7 @@
 #include "configurator/rtu_catalogue.h"
 
+#include "configurator/listing_lines.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -190,52 +192,23 @@ int CRtuCatalogue::ParseReply(int key, const char* text, int length) {
 
 int CRtuCatalogue::ParseListing(const char* text, int length) {
   int result = 0;
-  std::string line;
-  int i = 0;
-  while (i < length) {
-    const char c = text[i];
-    if (c == ' ' || c == '\r' || c == '\n') {
-      ++i;
-      continue;
-    }
-    line.clear();
-    int j = i;
-    while (j < length && text[j] != '\n') {
-      if (static_cast<int>(line.size()) < kListingLineLimit) line.push_back(text[j]);
-      ++j;
-    }
-    if (j >= length) break;  // a line without its LF is not processed
-    ParseLine(line, result);
-    i = j + 1;
-  }
+  ForEachListingLine(std::string_view(text, length > 0 ? static_cast<std::size_t>(length) : 0),
+                     [&](std::string_view line) { ParseLine(line, result); });
   return result;
 }
 
-void CRtuCatalogue::ParseLine(const std::string& rawLine, int& result) {
-  // A NUL ends the line as text, so nothing after it can form a value.
-  const std::string line = rawLine.substr(0, rawLine.find('\0'));
+void CRtuCatalogue::ParseLine(std::string_view line, int& result) {
   for (Entry_& e : entries_) {
     if (e.labelName[0] == '\0') continue;
     // Every label of an entry starts with its name: skip the instances at once.
-    if (line.compare(0, std::strlen(e.labelName), e.labelName) != 0) continue;
+    if (line.substr(0, std::strlen(e.labelName)) != e.labelName) continue;
     for (int inst = 0; inst < e.command.instances; ++inst) {
       const std::string& label = e.labels[inst];
-      if (line.compare(0, label.size(), label) != 0) continue;
-      std::size_t p = label.size();
-      while (p < line.size() && line[p] == ' ') ++p;
-      if (p < line.size()) {
-        if (line[p] == '\r' || line[p] == '.') {
-          std::lock_guard<std::mutex> lock(valuesMutex_);
-          e.values[inst].clear();
-          result = 1;
-        } else {
-          const std::size_t end = line.find_first_of(" \r", p);
-          if (end != std::string::npos) {
-            std::lock_guard<std::mutex> lock(valuesMutex_);
-            e.values[inst] = line.substr(p, std::min<std::size_t>(end - p, kMaxValueLength));
-            result = 1;
-          }
-        }
+      if (line.substr(0, label.size()) != label) continue;
+      if (const std::optional<std::string> value = ExtractListingValue(line.substr(label.size()))) {
+        std::lock_guard<std::mutex> lock(valuesMutex_);
+        e.values[inst] = *value;
+        result = 1;
       }
       break;  // one instance per entry and line
     }

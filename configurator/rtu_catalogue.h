@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,7 +35,6 @@ class CRtuCatalogue : public CCommandCatalogue {
   static constexpr int kSignalKey = 78;
   static constexpr int kProbeKey = 79;          // "AT" after "CONFIGURE PROGRAM"
   static constexpr int kDirectEntryKey = 80;    // "---", sent without line end
-  static constexpr int kListingLineLimit = 254;
 
   CRtuCatalogue();
 
@@ -75,7 +75,7 @@ class CRtuCatalogue : public CCommandCatalogue {
     std::vector<std::string> labels;  // precomputed show labels, one per instance
     std::vector<std::string> values;
   };
-  void ParseLine(const std::string& line, int& result);
+  void ParseLine(std::string_view line, int& result);
 
   std::vector<Entry_> entries_;
   std::vector<std::pair<int, int>> walk_;

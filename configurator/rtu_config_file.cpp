@@ -1,6 +1,6 @@
 #include "configurator/rtu_config_file.h"
 
-#include "base/file_io.h"
+#include "configurator/config_file.h"
 
 namespace {
 
@@ -26,29 +26,11 @@ std::string BuildRtuConfigText(const CRtuCatalogue& catalogue) {
 }
 
 bool SaveRtuConfigFile(const CRtuCatalogue& catalogue, const std::string& path, CPrompts& prompts) {
-  const std::string text = BuildRtuConfigText(catalogue);
-  if (text.empty()) return false;
-  std::string error;
-  if (!WriteFileAtomically(path, text, error)) {
-    prompts.ShowMessage(error, "Tips");
-    return false;
-  }
-  prompts.ShowMessage("Save Success", "Tips");
-  return true;
+  return SaveConfigText(BuildRtuConfigText(catalogue), path, prompts);
 }
 
 bool ReadRtuConfigFile(const std::string& path, std::string& bytes, std::string& message) {
-  CFileRead file = ReadFileUpTo(path, kRtuConfigRefuseSize);
-  if (!file.opened) {
-    message = file.error;
-    return false;
-  }
-  if (file.length == 0 || file.length >= static_cast<uint64_t>(kRtuConfigRefuseSize)) {
-    message = "Please select a file";
-    return false;
-  }
-  bytes = std::move(file.bytes);
-  return true;
+  return ReadConfigFile(path, kRtuConfigRefuseSize, bytes, message);
 }
 
 bool LoadRtuConfigFile(CConfigurator& core, CRtuProfile& profile, const std::string& path, CPrompts& prompts) {
