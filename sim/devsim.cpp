@@ -23,6 +23,9 @@ constexpr int kReadsPerTurn = 16;
 // The device thread turns at least this often, for OnTick and the switches.
 constexpr int kTurnMs = 1;
 constexpr int kBitsPerByte = 10;  // start bit, 8 data bits, stop bit
+// Paced output may catch up this much line time after a pause of its own
+// (a split gap, a turn of the thread).
+constexpr int kMaxBurstMs = 3;
 
 std::string ErrnoText(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
@@ -107,7 +110,6 @@ bool CDevSim::Start() {
   lastError_.clear();
   stopRequested_ = 0;
   hungUp_ = 0;
-  running_ = 1;
   thread_ = std::thread(&CDevSim::Run, this);
   return true;
 }
@@ -115,7 +117,6 @@ bool CDevSim::Start() {
 void CDevSim::Stop() {
   stopRequested_ = 1;
   if (thread_.joinable()) thread_.join();
-  running_ = 0;
   CloseAll();
 }
 
@@ -292,8 +293,11 @@ void CDevSim::WriteOutput(Clock::time_point now) {
   const std::chrono::nanoseconds byteTime = ByteTime();
   int64_t allowance = INT64_MAX;
   if (byteTime.count() > 0) {
-    // No credit is banked while the line idles: the rate never exceeds it.
-    if (outputLineFree_ < now - byteTime) outputLineFree_ = now - byteTime;
+    // Credit banked while the line idles is capped at a few turns, so the
+    // rate is kept on average and a burst never outruns the line by more.
+    const std::chrono::nanoseconds maxBurst =
+        std::max<std::chrono::nanoseconds>(byteTime, std::chrono::milliseconds(kMaxBurstMs));
+    if (outputLineFree_ < now - maxBurst) outputLineFree_ = now - maxBurst;
     allowance = (now - outputLineFree_) / byteTime;
     if (allowance <= 0) return;
   }
@@ -332,9 +336,10 @@ void CDevSim::ClearExclusiveAfterHostClose() {
 }
 
 void CDevSim::DoHangUp() {
+  // Marked first: whoever sees the line drop must also see IsHungUp().
+  hungUp_ = 1;
   if (masterFd_ >= 0) close(masterFd_);
   masterFd_ = -1;
-  hungUp_ = 1;
   std::lock_guard<std::mutex> lock(outputMutex_);
   output_.clear();
   pendingOutput_ = 0;

@@ -98,7 +98,6 @@ class CDevSim {
   std::string lastError_;
 
   std::thread thread_;
-  std::atomic<int32_t> running_{0};
   std::atomic<int32_t> stopRequested_{0};
 
   // Fault switches.
