@@ -11,7 +11,7 @@
 #include <string>
 
 #include "configurator/rtu_config_file.h"
-#include "support/rtu_rig.h"
+#include "support/configurator_rig.h"
 
 namespace {
 

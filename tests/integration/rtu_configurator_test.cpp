@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/rtu_rig.h"
+#include "support/configurator_rig.h"
 
 namespace {
 
