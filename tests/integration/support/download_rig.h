@@ -1,0 +1,185 @@
+#pragma once
+// The download engine on a real serial channel against the simulated boot
+// loader over a pseudo-terminal: the receive loop routes reads to the engine
+// while it downloads, a thread stands in for the page's poke timer, and a
+// test double takes the place of the page's view and prompts.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/timing_profile.h"
+#include "download/download_engine.h"
+#include "serial/receive_loop.h"
+#include "serial/serial_channel.h"
+#include "sim/devsim.h"
+#include "sim/loader_personality.h"
+
+class CRigPage : public CDownloadView, public CDownloadPrompts {
+ public:
+  void ShowLog(const std::string& text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_ = text;
+  }
+  void SetProgressRange(int blocks) override { range_.store(blocks); }
+  void SetProgressPosition(int position) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    positions_.push_back(position);
+  }
+  void ShowDownloadingLook(bool downloading) override { downloadingLook_.store(downloading); }
+  void ShowMessage(const std::string& text, const std::string& caption) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    messages_.push_back(caption + "|" + text);
+  }
+  void ShowRestartPrompt(const std::string&, const std::string&) override { prompts_.fetch_add(1); }
+  void CloseRestartPrompt() override { closes_.fetch_add(1); }
+
+  std::string Log() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_;
+  }
+  std::vector<int> Positions() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return positions_;
+  }
+  std::vector<std::string> Messages() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_;
+  }
+  int Range() const { return range_.load(); }
+  bool DownloadingLook() const { return downloadingLook_.load(); }
+  int Prompts() const { return prompts_.load(); }
+  int Closes() const { return closes_.load(); }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string log_;
+  std::vector<int> positions_;
+  std::vector<std::string> messages_;
+  std::atomic<int> range_{-1};
+  std::atomic<bool> downloadingLook_{false};
+  std::atomic<int> prompts_{0};
+  std::atomic<int> closes_{0};
+};
+
+struct CDownloadRigSetup {
+  const CDownloadVariant* variant = &CDownloadVariant::kRtu;
+  devsim::CLoaderOptions loader = [] {
+    devsim::CLoaderOptions o;
+    o.restartDelayMs = 50;
+    return o;
+  }();
+  CTimingProfile timing = CTimingProfile::Short();
+  int baud = 0;  // pacing of the simulated line, 0: none
+};
+
+class CDownloadRig {
+ public:
+  explicit CDownloadRig(const CDownloadRigSetup& setup = {})
+      : dir_(MakeDir()),
+        loader(setup.variant == &CDownloadVariant::kDtu ? devsim::ELoaderVariant::kDtu
+                                                        : devsim::ELoaderVariant::kRtu,
+               dir_ + "/received.bin", setup.loader),
+        sim(loader),
+        serial(setup.variant == &CDownloadVariant::kDtu ? CSerialVariant::Dtu() : CSerialVariant::Rtu(),
+               setup.timing),
+        engine(*setup.variant, serial, page, page, setup.timing),
+        receive_(serial,
+                 [this](const char* data, int length) {
+                   if (engine.IsDownloading()) engine.Receive(data, length);
+                 },
+                 setup.timing) {
+    sim.SetBaud(setup.baud);
+    started_ = sim.Start() && serial.OpenPort(sim.DevicePath(), 115200, 8, 0, 0) != 0 &&
+               receive_.Start();
+    pokes_ = std::thread([this] { Poke(); });
+  }
+
+  ~CDownloadRig() {
+    quit_.store(true);
+    if (pokes_.joinable()) pokes_.join();
+    receive_.Stop();
+    serial.ClosePort();
+    sim.Stop();
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+
+  bool Started() const { return started_; }
+  std::string ReceivedPath() const { return dir_ + "/received.bin"; }
+
+  std::string WriteImage(const std::string& bytes, const std::string& name = "image.bin") {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  std::string ReadReceived() const {
+    std::ifstream in(ReceivedPath(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  // Polls until done() or the limit; the limit only keeps a broken build from hanging.
+  static bool WaitUntil(const std::function<bool()>& done,
+                        std::chrono::milliseconds limit = std::chrono::seconds(120)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+
+  bool WaitIdle() {
+    return WaitUntil([this] { return !engine.IsDownloading(); });
+  }
+
+  // Poke periods the timer stand-in has run through.
+  int PokeTicks() const { return ticks_.load(); }
+  bool WaitPokeTicks(int ticks) {
+    const int until = PokeTicks() + ticks;
+    return WaitUntil([&] { return PokeTicks() >= until; });
+  }
+
+ private:
+  static std::string MakeDir() {
+    char dir[] = "/tmp/download_rig_XXXXXX";
+    return mkdtemp(dir) != nullptr ? dir : "/tmp";
+  }
+
+  void Poke() {
+    while (!quit_.load()) {
+      engine.PokeStep();
+      ticks_.fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(engine.PokePeriodMs()));
+    }
+  }
+
+  const std::string dir_;
+
+ public:
+  // In order of construction; destroyed the other way round.
+  devsim::CLoaderPersonality loader;
+  devsim::CDevSim sim;
+  CSerial serial;
+  CRigPage page;
+  CDownloadEngine engine;
+
+ private:
+  CReceiveLoop receive_;
+  std::thread pokes_;
+  std::atomic<bool> quit_{false};
+  std::atomic<int> ticks_{0};
+  bool started_ = false;
+};
