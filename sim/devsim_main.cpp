@@ -19,6 +19,8 @@
 
 #include "sim/at_device.h"
 #include "sim/devsim.h"
+#include "sim/dtu_personality.h"
+#include "sim/loader_personality.h"
 #include "sim/rtu_fixture.h"
 
 namespace {
@@ -34,6 +36,7 @@ struct COptions {
   std::vector<std::string> silentFor;
   int baud = 0;
   int hangUpAfter = -1;
+  std::string imagePath;  // loaders: where a received firmware image goes
 };
 
 void LogCommand(const std::string& line) {
@@ -51,21 +54,53 @@ void LogCommand(const std::string& line) {
 }
 
 // Personalities built on CAtDevice share the device-level options.
-std::unique_ptr<devsim::CPersonality> MakeAtDevice(devsim::CAtFixture fixture, const COptions& options) {
+devsim::CAtDeviceOptions AtDeviceOptions(const COptions& options) {
   devsim::CAtDeviceOptions deviceOptions;
   deviceOptions.startInConfigMode = options.configMode;
   deviceOptions.restartDelayMs = options.restartDelayMs;
-  auto device = std::make_unique<devsim::CAtDevice>(std::move(fixture), deviceOptions);
-  device->SetEcho(options.echo);
-  device->SetNulBytes(options.nulBytes);
-  for (const std::string& pattern : options.errorFor) device->SetFault(pattern, devsim::EAtFault::kError);
-  for (const std::string& pattern : options.silentFor) device->SetFault(pattern, devsim::EAtFault::kSilent);
-  device->SetCommandObserver(LogCommand);
-  return device;
+  return deviceOptions;
+}
+
+void ApplyAtFaults(devsim::CAtDevice& device, const COptions& options) {
+  device.SetEcho(options.echo);
+  device.SetNulBytes(options.nulBytes);
+  for (const std::string& pattern : options.errorFor) device.SetFault(pattern, devsim::EAtFault::kError);
+  for (const std::string& pattern : options.silentFor) device.SetFault(pattern, devsim::EAtFault::kSilent);
+  device.SetCommandObserver(LogCommand);
 }
 
 std::unique_ptr<devsim::CPersonality> MakeRtu(const COptions& options) {
-  return MakeAtDevice(devsim::RtuFixture(), options);
+  auto device = std::make_unique<devsim::CAtDevice>(devsim::RtuFixture(), AtDeviceOptions(options));
+  ApplyAtFaults(*device, options);
+  return device;
+}
+
+std::unique_ptr<devsim::CPersonality> MakeDtu(const COptions& options) {
+  auto device = std::make_unique<devsim::CDtuDevice>(AtDeviceOptions(options));
+  ApplyAtFaults(device->Device(), options);
+  return device;
+}
+
+std::unique_ptr<devsim::CPersonality> MakeLoader(devsim::ELoaderVariant variant, const char* name,
+                                                 const COptions& options) {
+  if (options.echo || options.nulBytes || !options.errorFor.empty() || !options.silentFor.empty()) {
+    std::fprintf(stderr, "devsim: --echo, --nul, --error and --silent are for AT devices; %s ignores them\n",
+                 name);
+  }
+  devsim::CLoaderOptions loaderOptions;
+  loaderOptions.startInLoader = options.configMode;
+  loaderOptions.restartDelayMs = options.restartDelayMs;
+  std::string image = options.imagePath.empty() ? std::string("devsim-") + name + ".bin" : options.imagePath;
+  std::fprintf(stderr, "devsim: received firmware images go to %s\n", image.c_str());
+  return std::make_unique<devsim::CLoaderPersonality>(variant, image, loaderOptions);
+}
+
+std::unique_ptr<devsim::CPersonality> MakeRtuLoader(const COptions& options) {
+  return MakeLoader(devsim::ELoaderVariant::kRtu, "rtu-loader", options);
+}
+
+std::unique_ptr<devsim::CPersonality> MakeDtuLoader(const COptions& options) {
+  return MakeLoader(devsim::ELoaderVariant::kDtu, "dtu-loader", options);
 }
 
 struct CPersonalityEntry {
@@ -76,12 +111,16 @@ struct CPersonalityEntry {
 
 const CPersonalityEntry kPersonalities[] = {
     {"rtu", "the RTU in front of its configurator (AT commands, AT+SHOW listing)", MakeRtu},
+    {"dtu", "the DTU in front of its configurator", MakeDtu},
+    {"rtu-loader", "the RTU's boot loader (firmware download)", MakeRtuLoader},
+    {"dtu-loader", "the DTU's boot loader (firmware download)", MakeDtuLoader},
 };
 
 const char kUsage[] =
     "usage: devsim <personality> [options]\n"
     "options:\n"
-    "  --config-mode        start in configuration mode (no restart needed)\n"
+    "  --config-mode        start in configuration mode, a loader in its loader\n"
+    "                       (no restart needed)\n"
     "  --restart-delay MS   time from the restart pokes to the banner (default 300)\n"
     "  --split N            send replies in chunks of N bytes\n"
     "  --delay MS           wait MS before any reply\n"
@@ -91,6 +130,8 @@ const char kUsage[] =
     "  --silent CMD         never answer CMD\n"
     "  --baud B             pace both directions to B baud (B / 10 bytes per second)\n"
     "  --hangup-after K     drop the line after K more bytes from the host\n"
+    "  --image PATH         loaders: file for a received firmware image\n"
+    "                       (default devsim-<personality>.bin)\n"
     "personalities:\n";
 
 void PrintUsage(FILE* to) {
@@ -135,6 +176,12 @@ bool ParseOptions(int argc, char** argv, COptions& options, std::string& message
         return false;
       }
       (arg == "--error" ? options.errorFor : options.silentFor).push_back(argv[++i]);
+    } else if (arg == "--image") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        message = arg + " needs a file path";
+        return false;
+      }
+      options.imagePath = argv[++i];
     } else {
       bool known = false;
       for (const CNumberOption& number : kNumbers) {
@@ -202,8 +249,21 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "devsim: %s on %s%s\n", entry->name, sim.DevicePath().c_str(),
                options.configMode ? " (configuration mode)" : "");
 
-  int signal = 0;
-  sigwait(&stopSignals, &signal);
+  // Waits for the stop signal, looking up now and then to report a hang-up once.
+  const timespec kLookInterval = {0, 100 * 1000 * 1000};
+  bool hangUpReported = false;
+  int signal = -1;
+  while (signal < 0) {
+    signal = sigtimedwait(&stopSignals, nullptr, &kLookInterval);
+    if (signal < 0 && errno != EAGAIN && errno != EINTR) {
+      std::fprintf(stderr, "devsim: waiting for a signal failed: %s\n", std::strerror(errno));
+      break;
+    }
+    if (!hangUpReported && sim.IsHungUp()) {
+      std::fprintf(stderr, "devsim: the line is hung up; Ctrl-C ends the program\n");
+      hangUpReported = true;
+    }
+  }
   std::fprintf(stderr, "devsim: stopped by signal %d\n", signal);
   sim.Stop();
   return 0;
