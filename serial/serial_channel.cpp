@@ -229,17 +229,12 @@ struct CSerial::CNotifyHub {
   CSerialNotify* target = nullptr;
 };
 
-namespace {
-// Where the event thread is, so that closing knows whether it may wait for
-// it: a thread inside the driver's wait may never come back by itself.
-constexpr int32_t kEventThreadRunning = 0;
-constexpr int32_t kEventThreadInDriverWait = 1;
-constexpr int32_t kEventThreadFinished = 2;
-}  // namespace
-
+// An event thread is never waited for: inside the driver's wait
+// (TIOCMIWAIT) it is not woken by closing the port and comes back only on
+// the next line change. So it runs detached and owns all it touches: this
+// state, the hub and the watcher, shared with the channel.
 struct CSerial::CEventState {
   std::atomic<int32_t> stop{0};
-  std::atomic<int32_t> phase{kEventThreadRunning};
   // The thread's own duplicate of the port descriptor: closing the port
   // cannot hand its number to another file under the thread's feet.
   int fd = -1;
@@ -271,13 +266,8 @@ void RunEventThread(std::shared_ptr<CSerial::CEventState> state,
                     std::shared_ptr<CSerial::CNotifyHub> hub,
                     std::shared_ptr<CModemWatcher> watcher) {
   CModemWatcher::CSnapshot last;
-  for (;;) {
-    // Publish the wait before testing the stop flag; closing stores the
-    // flag before reading the phase, so one of the two sees the other.
-    state->phase.store(kEventThreadInDriverWait);
-    if (state->stop.load() != 0) break;
+  while (state->stop.load() == 0) {
     int changes = watcher->WaitModemChange(state->fd, &last);
-    state->phase.store(kEventThreadRunning);
     if (changes <= 0) break;  // the driver cannot watch the lines: end quietly, port stays open
     for (const CModemReport& report : kModemReports) {
       if ((changes & report.line) == 0) continue;
@@ -294,7 +284,6 @@ void RunEventThread(std::shared_ptr<CSerial::CEventState> state,
     }
   }
   close(state->fd);
-  state->phase.store(kEventThreadFinished);
 }
 
 }  // namespace
@@ -373,14 +362,15 @@ int CSerial::OpenDevice(const std::string& devicePath, uint32_t baudRate, uint8_
 
   auto state = std::make_shared<CEventState>();
   state->fd = eventFd;
-  std::thread thread;
   try {
-    thread = std::thread(RunEventThread, state, hub_, watcher_);
+    std::thread(RunEventThread, state, hub_, watcher_).detach();
   } catch (const std::system_error&) {
     return fail();
   }
-  eventState_ = std::move(state);
-  eventThread_ = std::move(thread);
+  {
+    std::lock_guard<std::mutex> lock(eventMutex_);
+    eventState_ = std::move(state);
+  }
 
   hungUp_.store(0);
   transmitPending_.store(0);
@@ -395,10 +385,32 @@ int CSerial::OpenDevice(const std::string& devicePath, uint32_t baudRate, uint8_
 }
 
 void CSerial::ClosePort() {
-  std::lock_guard<std::mutex> openLock(openMutex_);
-  if (open_.load() == 0) return;
-  StopEventThread();
+  for (;;) {
+    // Silence the event thread first, without holding the open lock: a
+    // report in progress may itself be closing the port.
+    std::shared_ptr<CEventState> state;
+    {
+      std::lock_guard<std::mutex> lock(eventMutex_);
+      state = eventState_;
+    }
+    if (state) {
+      // Under the hub's lock: once this is done, that thread reports nothing.
+      std::lock_guard<std::recursive_mutex> lock(hub_->mutex);
+      state->stop.store(1);
+    }
+    std::lock_guard<std::mutex> openLock(openMutex_);
+    if (open_.load() == 0) return;
+    {
+      std::lock_guard<std::mutex> lock(eventMutex_);
+      if (eventState_ != state) continue;  // reopened in between: silence the new thread too
+      eventState_.reset();
+    }
+    CloseDescriptors();
+    return;
+  }
+}
 
+void CSerial::CloseDescriptors() {
   int fd = -1;
   int wakeFd = -1;
   {
@@ -424,27 +436,6 @@ void CSerial::ClosePort() {
   close(wakeFd);
   hungUp_.store(0);
   transmitPending_.store(0);
-}
-
-void CSerial::StopEventThread() {
-  if (!eventState_) return;
-  {
-    // Under the hub's lock: once this returns, that thread reports nothing.
-    std::lock_guard<std::recursive_mutex> lock(hub_->mutex);
-    eventState_->stop.store(1);
-  }
-  if (eventThread_.joinable()) {
-    // A thread inside the driver's wait (TIOCMIWAIT) is not woken by
-    // closing the port; it ends on the next line change, or with the
-    // process. It owns everything it touches, so it may be let go.
-    if (eventThread_.get_id() == std::this_thread::get_id() ||
-        eventState_->phase.load() == kEventThreadInDriverWait) {
-      eventThread_.detach();
-    } else {
-      eventThread_.join();
-    }
-  }
-  eventState_.reset();
 }
 
 bool CSerial::IsOpen() const { return open_.load() != 0; }
@@ -544,18 +535,24 @@ int CSerial::ReadData(void* buffer, int capacity) {
 
 int CSerial::WriteData(const void* bytes, int length) {
   if (bytes == nullptr || length <= 0) return 0;
+  CPendingReports reports;
+  int written = WriteSerialised(static_cast<const char*>(bytes), length, &reports);
+  // Outside the writers' lock, so that a report may write.
+  SendReports(reports);
+  return written;
+}
+
+int CSerial::WriteSerialised(const char* data, int length, CPendingReports* reports) {
   std::lock_guard<std::mutex> writerLock(writeMutex_);
   int fd = -1;
   int wakeFd = -1;
   if (!EnterIo(&fd, &wakeFd)) return 0;
-  CPendingReports reports;
   int written = 0;
-  if (hungUp_.load() == 0 && TakeLineErrors(fd, &reports) == 0) {
+  if (hungUp_.load() == 0 && TakeLineErrors(fd, reports) == 0) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline =
         Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(writeTimeoutBaseMs_) +
                                                  static_cast<int64_t>(writeTimeoutPerByteMs_) * length);
-    const char* data = static_cast<const char*>(bytes);
     while (written < length) {
       ssize_t n = write(fd, data + written, static_cast<size_t>(length - written));
       if (n > 0) {
@@ -572,20 +569,19 @@ int CSerial::WriteData(const void* bytes, int length) {
         if (fds[1].revents != 0) break;  // the port is being closed
         if (fds[0].revents & (POLLERR | POLLNVAL)) break;
         if ((fds[0].revents & POLLHUP) && !(fds[0].revents & POLLOUT)) {
-          MarkHungUp(&reports);
+          MarkHungUp(reports);
           break;
         }
         continue;
       }
-      if (n < 0 && IsHangUpError(errno)) MarkHungUp(&reports);
+      if (n < 0 && IsHangUpError(errno)) MarkHungUp(reports);
       break;
     }
     if (written > 0) {
       transmitPending_.store(1);
-      CheckTransmitEmpty(fd, &reports);
+      CheckTransmitEmpty(fd, reports);
     }
   }
   LeaveIo();
-  SendReports(reports);
   return written;
 }

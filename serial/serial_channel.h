@@ -12,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "base/timing_profile.h"
 #include "serial/byte_port.h"
@@ -217,11 +216,12 @@ class CSerial : public CBytePort {
                  uint8_t stopBits, uint8_t parity);
   bool EnterIo(int* fd, int* wakeFd);
   void LeaveIo();
+  int WriteSerialised(const char* data, int length, CPendingReports* reports);
   int TakeLineErrors(int fd, CPendingReports* reports);
   void CheckTransmitEmpty(int fd, CPendingReports* reports);
   void MarkHungUp(CPendingReports* reports);
   void SendReports(const CPendingReports& reports);
-  void StopEventThread();
+  void CloseDescriptors();
 
   const CSerialVariant variant_;
   const int writeTimeoutBaseMs_;
@@ -229,7 +229,8 @@ class CSerial : public CBytePort {
   const std::shared_ptr<CModemWatcher> watcher_;
   const std::shared_ptr<CNotifyHub> hub_;
 
-  // Open and close run one at a time.
+  // Open and close run one at a time. Nothing that holds it waits for the
+  // hub's lock, so a report may close the port.
   std::mutex openMutex_;
 
   // The descriptor and its users: reads and writes enter while the port is
@@ -254,6 +255,7 @@ class CSerial : public CBytePort {
   std::atomic<int32_t> hungUp_{0};
   std::atomic<int32_t> transmitPending_{0};
 
+  // The running event thread's state; its own lock, taken alone.
+  std::mutex eventMutex_;
   std::shared_ptr<CEventState> eventState_;
-  std::thread eventThread_;
 };
