@@ -48,7 +48,7 @@ constexpr const char* kWorkModes[] = {"FTCP", "TRNS", "CTCP", "HTCP", "HUDP",
 
 // --- parameters 0..86 ----------------------------------------------------------
 
-struct CParameterSpec {
+struct CParameterDef {
   int32_t key;
   const char* command;
   const char* label;  // byte-exact, trailing blanks included
@@ -78,7 +78,7 @@ constexpr EValueForm kTenths = EValueForm::kTenths;
 
 // Key 48 (EXFUN) has no field: it is listed, stored and filed, but the
 // configurator never writes it, since no field could say it was changed.
-constexpr CParameterSpec kParameters[] = {
+constexpr CParameterDef kParameters[] = {
     {0, "AT+IDNT=", "Modem's ID number", 1000, kBasic, 1039, kText, {}, {}},
     {1, "AT+PHON=", "Modem's Phone Number", 1000, kBasic, 1041, kText, {}, {}},
     {2, "AT+WRKMODE=", "Modem's Worke mode:", 1000, kBasic, 1040, kText, {}, {}},
@@ -242,7 +242,7 @@ constexpr CDeviceCommand kTrailingCommands[] = {
 
 // --- the tables built once from the data above ---------------------------------------
 
-struct CCommandSpec {
+struct CCommandDef {
   int32_t key;
   std::string command;
   int32_t timeoutMs;
@@ -255,7 +255,7 @@ class CTables {
     return tables;
   }
 
-  std::vector<CCommandSpec> commands;          // command table order
+  std::vector<CCommandDef> commands;          // command table order
   std::vector<std::string> labelTexts;         // owns the labels of valueRows
   std::vector<CDtuValueRowInfo> valueRows;     // store order, end row last
   std::array<int16_t, CDtuCatalogue::kEndKey + 1> rowOfKey{};
@@ -284,13 +284,13 @@ class CTables {
 
     // Labels, commands and fields of every key.
     std::array<std::string, CDtuCatalogue::kEndKey + 1> labelOf;
-    std::array<CCommandSpec, CDtuCatalogue::kEndKey + 1> commandOf;
+    std::array<CCommandDef, CDtuCatalogue::kEndKey + 1> commandOf;
     std::array<std::vector<CDtuFieldBinding>, CDtuCatalogue::kEndKey + 1> fieldsOf;
-    for (const CParameterSpec& spec : kParameters) {
-      labelOf[spec.key] = spec.label;
-      commandOf[spec.key] = {spec.key, spec.command, spec.timeoutMs};
-      if (spec.page != EDtuPage::kNone) {
-        fieldsOf[spec.key].push_back({spec.page, 0, spec.controlId, spec.form, spec.codes, spec.entries});
+    for (const CParameterDef& def : kParameters) {
+      labelOf[def.key] = def.label;
+      commandOf[def.key] = {def.key, def.command, def.timeoutMs};
+      if (def.page != EDtuPage::kNone) {
+        fieldsOf[def.key].push_back({def.page, 0, def.controlId, def.form, def.codes, def.entries});
       }
     }
     for (const CSecondField& second : kSecondFields) {
@@ -352,15 +352,15 @@ CDtuCatalogue::CDtuCatalogue() {
   const CTables& tables = CTables::Get();
   commandIndex_.fill(-1);
   commandRows_.reserve(tables.commands.size());
-  for (const CCommandSpec& spec : tables.commands) {
-    if (commandIndex_[spec.key] < 0) commandIndex_[spec.key] = static_cast<int16_t>(commandRows_.size());
+  for (const CCommandDef& def : tables.commands) {
+    if (commandIndex_[def.key] < 0) commandIndex_[def.key] = static_cast<int16_t>(commandRows_.size());
     CCommandEntry entry;
-    entry.key = spec.key;
-    entry.command = spec.command.c_str();  // the tables live as long as the program
+    entry.key = def.key;
+    entry.command = def.command.c_str();  // the tables live as long as the program
     entry.okText = kOkText;
     entry.errorText = kErrorText;
-    entry.timeoutMs = spec.timeoutMs;
-    entry.hasReplyParser = spec.key == kShowKey;
+    entry.timeoutMs = def.timeoutMs;
+    entry.hasReplyParser = def.key == kShowKey;
     entry.instances = 1;
     commandRows_.push_back(entry);
   }

@@ -110,7 +110,7 @@ class CDtuCatalogue : public CCommandCatalogue {
   // --- command table -------------------------------------------------------
   // The first command row with the key, nullptr when there is none. Every
   // row has one instance, "\r\nOK\r\n" and "\r\nERROR\r\n" as its replies,
-  // and its time-out as specified (the timing profile scales it).
+  // and its device time-out (the timing profile scales it).
   const CCommandEntry* FindEntry(int32_t key) const;
   std::span<const CCommandEntry> CommandRows() const { return commandRows_; }
   // Installs the show parser for "AT+SHOW". Until one is installed an OK

@@ -511,7 +511,7 @@ TEST_P(DtuFieldDispatch, KeyGoesToItsField) {
 
 INSTANTIATE_TEST_SUITE_P(Fields, DtuFieldDispatch, ::testing::ValuesIn(kFields));
 
-TEST(DtuFieldDispatchSpecial, ServerAddressAndPortGoToTwoFieldsNetworkFirst) {
+TEST(DtuFieldDispatchEdges, ServerAddressAndPortGoToTwoFieldsNetworkFirst) {
   const struct {
     int32_t key;
     int32_t networkId;
@@ -529,7 +529,7 @@ TEST(DtuFieldDispatchSpecial, ServerAddressAndPortGoToTwoFieldsNetworkFirst) {
   }
 }
 
-TEST(DtuFieldDispatchSpecial, ExfunDeviceCommandsAndStrangersHaveNoField) {
+TEST(DtuFieldDispatchEdges, ExfunDeviceCommandsAndStrangersHaveNoField) {
   for (int32_t key : {48, 447, 448, 453, 454, 455, 456, -1, 457}) {
     EXPECT_TRUE(CDtuCatalogue::FieldsOf(key).empty()) << key;
   }
@@ -539,7 +539,7 @@ TEST(DtuFieldDispatchSpecial, ExfunDeviceCommandsAndStrangersHaveNoField) {
   }
 }
 
-TEST(DtuFieldDispatchSpecial, ListsCarryTheirCodesAndEntries) {
+TEST(DtuFieldDispatchEdges, ListsCarryTheirCodesAndEntries) {
   const auto lte = CDtuCatalogue::FieldsOf(49)[0].entries;
   ASSERT_EQ(lte.size(), 7u);
   EXPECT_STREQ(lte[0], "auto");
