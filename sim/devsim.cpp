@@ -293,16 +293,18 @@ void CDevSim::WriteOutput(Clock::time_point now) {
   const std::chrono::nanoseconds byteTime = ByteTime();
   int64_t allowance = INT64_MAX;
   if (byteTime.count() > 0) {
-    // Credit banked while the line idles is capped at a few turns, so the
-    // rate is kept on average and a burst never outruns the line by more.
+    // While a stream goes out, a late turn of this thread is made up, so the
+    // rate holds on a busy machine; after the line was idle, credit is capped
+    // at a few turns so that output never outruns the line by more.
     const std::chrono::nanoseconds maxBurst =
         std::max<std::chrono::nanoseconds>(byteTime, std::chrono::milliseconds(kMaxBurstMs));
-    if (outputLineFree_ < now - maxBurst) outputLineFree_ = now - maxBurst;
+    if (!outputStreaming_ && outputLineFree_ < now - maxBurst) outputLineFree_ = now - maxBurst;
     allowance = (now - outputLineFree_) / byteTime;
     if (allowance <= 0) return;
   }
 
   std::lock_guard<std::mutex> lock(outputMutex_);
+  outputStreaming_ = false;
   while (!output_.empty() && allowance > 0) {
     CSegment& segment = output_.front();
     if (segment.notBefore > now) return;
@@ -325,6 +327,8 @@ void CDevSim::WriteOutput(Clock::time_point now) {
       return;
     }
     if (static_cast<size_t>(written) < size) return;
+    // Only the pacing stopped this turn: the line is still busy.
+    outputStreaming_ = allowance == 0 && !output_.empty() && output_.front().notBefore <= now;
   }
 }
 

@@ -125,6 +125,7 @@ class CDevSim {
   std::deque<CDueByte> input_;
   std::chrono::steady_clock::time_point inputLineFree_{};
   std::chrono::steady_clock::time_point outputLineFree_{};
+  bool outputStreaming_ = false;  // paced output was cut short by the rate alone
   std::chrono::steady_clock::time_point nextChunkAt_{};
 };
 
