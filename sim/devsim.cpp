@@ -201,7 +201,8 @@ void CDevSim::Run() {
       std::this_thread::sleep_for(std::chrono::milliseconds(kTurnMs));
       continue;
     }
-    if (hangUpNow_.exchange(0)) {
+    const int64_t hangUpAt = hangUpAtTotal_.load();
+    if (hangUpNow_.exchange(0) || (hangUpAt >= 0 && receivedTotal_.load() >= hangUpAt)) {
       DoHangUp();
       continue;
     }
@@ -283,6 +284,9 @@ void CDevSim::DeliverInput(Clock::time_point now) {
 
 bool CDevSim::OutputReady(Clock::time_point now) {
   if (now < nextChunkAt_) return false;
+  // Asking for POLLOUT before the line can take the next byte would spin.
+  const std::chrono::nanoseconds byteTime = ByteTime();
+  if (byteTime.count() > 0 && now < outputLineFree_ + byteTime) return false;
   std::lock_guard<std::mutex> lock(outputMutex_);
   return !output_.empty() && output_.front().notBefore <= now;
 }

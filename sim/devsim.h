@@ -47,7 +47,8 @@ class CDevSim {
   // Both directions carry baud / 10 bytes per second; 0 lifts the limit.
   void SetBaud(int baud);
   // Closes the line once the host has written `receivedBytes` more bytes
-  // (those bytes still reach the device); a negative count cancels.
+  // (those bytes still reach the device; 0 closes it at once); a negative
+  // count cancels.
   void HangUpAfter(int receivedBytes);
   // Closes the line at the next turn of the device thread.
   void HangUpNow();

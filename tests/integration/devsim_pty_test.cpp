@@ -225,6 +225,12 @@ TEST_F(CTransportTest, HangUpAfterReceivedBytesCutsTheLineThere) {
   EXPECT_EQ(sim_.HostBytes().substr(0, 5), "01234");
 }
 
+TEST_F(CTransportTest, HangUpAfterNoMoreBytesCutsTheLineAtOnce) {
+  sim_.HangUpAfter(0);
+  EXPECT_TRUE(host_.WaitHangUp());
+  EXPECT_EQ(device_.Received(), "");
+}
+
 TEST_F(CTransportTest, HostMayCloseAndReopenThePort) {
   ASSERT_TRUE(host_.Write("one"));
   ASSERT_EQ(host_.ReadCount(3), "one");
