@@ -96,6 +96,10 @@ class CDownloadRig {
         engine(*setup.variant, serial, page, page, setup.timing),
         receive_(serial,
                  [this](const char* data, int length) {
+                   if (length > 0 && recordReads_.load()) {
+                     std::lock_guard<std::mutex> lock(readsMutex_);
+                     readTimes_.push_back(std::chrono::steady_clock::now());
+                   }
                    if (engine.IsDownloading()) engine.Receive(data, length);
                  },
                  setup.timing) {
@@ -145,6 +149,14 @@ class CDownloadRig {
     return WaitUntil([this] { return !engine.IsDownloading(); });
   }
 
+  // When on, the time of every non-empty read is kept (for the benchmark's
+  // split of the turnaround into line-to-host and host-to-line parts).
+  void RecordReads(bool on) { recordReads_.store(on); }
+  std::vector<std::chrono::steady_clock::time_point> ReadTimes() const {
+    std::lock_guard<std::mutex> lock(readsMutex_);
+    return readTimes_;
+  }
+
   // Poke periods the timer stand-in has run through.
   int PokeTicks() const { return ticks_.load(); }
   bool WaitPokeTicks(int ticks) {
@@ -181,5 +193,8 @@ class CDownloadRig {
   std::thread pokes_;
   std::atomic<bool> quit_{false};
   std::atomic<int> ticks_{0};
+  std::atomic<bool> recordReads_{false};
+  mutable std::mutex readsMutex_;
+  std::vector<std::chrono::steady_clock::time_point> readTimes_;
   bool started_ = false;
 };

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds and runs the firmware download benchmark: a 1 MiB image to the
+# simulated boot loader at 115200 and 921600 baud, both variants, and prints
+# efficiency and turnaround. Figures only; nothing here fails on a target.
+#   bench/download.sh [rtu|dtu|both] [baud ...]
+# At 115200 baud one image takes about 92 s on the line, so the default run
+# lasts a little over three minutes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=build-bench
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCFG_BUILD_BENCH=ON >/dev/null
+cmake --build "$dir" --target download_bench
+echo "== download benchmark (targets: turnaround median <= 2 ms, p99 <= 5 ms; efficiency >= 97 % at 921600)"
+"$dir/bench/download_bench" "$@"
