@@ -53,7 +53,7 @@ void CReceiveLoop::Run() {
     if (serial_.IsOpen()) {
       length = serial_.ReadData(buffer_.data(), capacity);
       buffer_[static_cast<size_t>(length)] = '\0';
-      route_(buffer_.data(), length);
+      if (route_) route_(buffer_.data(), length);
       // While bytes arrive, read again at once.
       if (length > 0) continue;
     }

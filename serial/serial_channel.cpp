@@ -17,7 +17,6 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <system_error>
 
 namespace {
@@ -129,6 +128,11 @@ class CDriverModemWatcher : public CModemWatcher {
     return lines;
   }
 };
+
+// A writer waiting for room looks again after this long even without a
+// wake-up: a pseudo-terminal under load does not always wake it when room
+// frees, and the write would then sit out its whole time-out.
+constexpr int64_t kWritePollSliceMs = 20;
 
 bool IsHangUpError(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
 
@@ -564,7 +568,7 @@ int CSerial::WriteSerialised(const char* data, int length, CPendingReports* repo
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) break;  // time-out: the caller sees the short count
         struct pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
-        int ready = poll(fds, 2, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+        int ready = poll(fds, 2, static_cast<int>(std::min<int64_t>(left, kWritePollSliceMs)));
         if (ready < 0 && errno != EINTR) break;
         if (fds[1].revents != 0) break;  // the port is being closed
         if (fds[0].revents & (POLLERR | POLLNVAL)) break;
