@@ -189,7 +189,7 @@ class CSerial : public CBytePort {
   // Never blocks. The buffer is not terminated.
   int ReadData(void* buffer, int capacity);
   // Blocks until all bytes are handed to the driver or the write time-out
-  // (1000 ms + 1 ms per byte as specified) passes; returns the count handed
+  // (1000 ms + 1 ms per byte in the programs' timing) passes; returns the count handed
   // over, which the caller compares with length. 0 on a closed or hung-up
   // port, and when a line error was pending (queued input is then
   // discarded and nothing is written). Concurrent writers are serialised,

@@ -492,7 +492,7 @@ TEST_F(SerialChannel, WriteNobodyTakesEndsWithAShortCount) {
 }
 
 TEST_F(SerialChannel, ClosingWakesABlockedWriter) {
-  // Specified time-outs: this write would wait for minutes on its own.
+  // The programs' own time-outs: this write would wait for minutes on its own.
   CSerial serial(CSerialVariant::Rtu(), CTimingProfile::Specified());
   ASSERT_NE(serial.OpenPort(pty_.Path(), 115200, 8, 0, 0), 0);
   const std::string sent(1 << 20, 'y');

@@ -18,8 +18,9 @@ namespace {
 class SerialEnumeration : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/serial_enum_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    // mkdtemp fills in the six trailing template characters.
+    std::string pattern = (fs::temp_directory_path() / "serial_enum_").string() + std::string(6, 'X');
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     fs::create_directories(root_ / "dev");
   }
