@@ -54,7 +54,7 @@ bool CConfigurator::BeginApplyFile(const std::function<void()>& parse) {
   if (state_.load() != kIdle) return false;
   ApplyMode(EButtonMode::kBusy);
   parse();
-  StartActionLocked(kApplyFile);
+  StartActionLocked(kActionApplyFile);
   return true;
 }
 
@@ -85,7 +85,7 @@ void CConfigurator::OnReloadButton() {
 
 void CConfigurator::OnFactoryButton() {
   if (!Texts().factoryQuestion.empty() && !prompts_.Confirm(Texts().factoryQuestion, Texts().tipsCaption)) return;
-  RequestAction(kFactoryReset);
+  RequestAction(kActionFactoryReset);
 }
 
 void CConfigurator::OnPortClosed() {
@@ -125,7 +125,7 @@ void CConfigurator::OnConfiguratorBytes(const char* chunk, int length) {
     exchange_.AppendLog(Texts().enteredLog);
     exchange_.AppendLog(Texts().loadingLog);
     ApplyMode(EButtonMode::kWaiting);
-    StartActionLocked(kEnterAndRead);
+    StartActionLocked(kActionEnterAndRead);
   }
   if (!Texts().closePromptFirst) prompts_.CloseRestartPrompt();
 }
@@ -148,7 +148,7 @@ void CConfigurator::WorkerLoop() {
       std::lock_guard<std::mutex> lock(modeMutex_);
       if (state_.load() != kBusy && !clock_.ClockText().empty()) {
         // The clock is set from Idle or while waiting for a restart, without the busy mode.
-        StartActionLocked(kSetClock);
+        StartActionLocked(kActionSetClock);
       }
       if (state_.load() == kBusy) {
         generation = generation_.load();

@@ -17,15 +17,30 @@
 
 class CConfigurator;
 
+// The actions a configurator runs, by their pending-action numbers.
+enum EConfiguratorAction {
+  kActionEnterAndRead = 1,
+  kActionSaveChanged = 2,
+  kActionReadAll = 3,
+  kActionVersion = 4,
+  kActionSignal = 5,
+  kActionFactoryReset = 6,
+  kActionRestart = 7,
+  kActionSetClock = 8,
+  kActionApplyFile = 9,
+  kActionDirectEntry = 10,  // the RTU only
+};
+
+
 struct CConfiguratorTexts {
   std::string logBanner;
   std::string portClosed;        // message box text when an action needs the port
-  std::string tipsCaption;       // "Tips"
   std::string enteredLog;        // logged when "CONFIGURE PROGRAM" arrives
   std::string loadingLog;
-  std::string restartLog;        // "Please restart device...\r\n"
-  std::string cancelRestartLog;  // "Cancel restart device..\r\n"
-  std::string restartPrompt;     // "Please restart device"
+  std::string tipsCaption = "Tips";
+  std::string restartLog = "Please restart device...\r\n";
+  std::string cancelRestartLog = "Cancel restart device..\r\n";
+  std::string restartPrompt = "Please restart device";
   bool closePromptFirst = false; // the DTU closes the prompt before it logs
   std::string factoryQuestion;   // asked before a factory reset; empty: no question
   CExchangeSizes sizes;
@@ -43,10 +58,6 @@ class CConfiguratorProfile {
 class CConfigurator {
  public:
   enum State : int32_t { kWaitRestart = 0, kBusy = 1, kIdle = 2 };
-  static constexpr int kEnterAndRead = 1;
-  static constexpr int kFactoryReset = 6;
-  static constexpr int kSetClock = 8;
-  static constexpr int kApplyFile = 9;
   static constexpr const char* kConfigureAnnouncement = "CONFIGURE PROGRAM";
 
   CConfigurator(CConfiguratorProfile& profile, CBytePort& port, const CTimingProfile& timing,

@@ -12,36 +12,18 @@ const char kCacheNote[] = "Note: All cache sizes add no more than ";
 
 }  // namespace
 
-CRtuProfile::CRtuProfile(CRtuCatalogue& catalogue, CPageFields& pages) : catalogue_(catalogue), pages_(pages) {
+CRtuProfile::CRtuProfile(CRtuCatalogue& catalogue, CPageFields& pages)
+    : CActionProfile({CRtuCatalogue::kVersionKey, CRtuCatalogue::kSignalKey, CRtuCatalogue::kFactoryKey,
+                      CRtuCatalogue::kRestartKey}),
+      catalogue_(catalogue),
+      pages_(pages) {
   texts_.logBanner = "*****Configuration tool software version: V2.0.1******\r\n";
   texts_.portClosed = "Please open port";
-  texts_.tipsCaption = "Tips";
   texts_.enteredLog = "Device enter the configuration state successfully\r\n";
   texts_.loadingLog = "Loading device parameters...\r\n\r\n";
-  texts_.restartLog = "Please restart device...\r\n";
-  texts_.cancelRestartLog = "Cancel restart device..\r\n";
-  texts_.restartPrompt = "Please restart device";
   texts_.closePromptFirst = false;
   texts_.factoryQuestion = "Factory Setting?";
   texts_.sizes = CExchange::kRtuSizes;
-}
-
-void CRtuProfile::RunAction(int action, CConfigurator& core) {
-  switch (action) {
-    case kEnterAndRead: EnterAndRead(core); break;
-    case kSaveChanged: SaveChanged(core); break;
-    case kReadAll: ReadAll(core); break;
-    case kVersion: core.CommandStep(CRtuCatalogue::kVersionKey); break;
-    case kSignal: core.CommandStep(CRtuCatalogue::kSignalKey); break;
-    case kFactoryReset:
-      if (core.CommandStep(CRtuCatalogue::kFactoryKey) == 1) ReadUpTo3(core);
-      break;
-    case kRestart: core.CommandStep(CRtuCatalogue::kRestartKey); break;
-    case kSetClock: SetClock(core); break;
-    case kApplyFile: ApplyFile(core); break;
-    case kDirectEntry: DirectEntry(core); break;
-    default: break;
-  }
 }
 
 int CRtuProfile::ReadAll(CConfigurator& core) {
@@ -63,12 +45,6 @@ int CRtuProfile::ReadAll(CConfigurator& core) {
   }
   core.View().ShowCacheNote(kCacheNote + catalogue_.GetValue(CRtuCatalogue::kCacheTotalKey, 0));
   return 1;
-}
-
-int CRtuProfile::ReadUpTo3(CConfigurator& core) {
-  for (int attempt = 0; attempt < kReadAttempts && !core.ShuttingDown(); ++attempt)
-    if (ReadAll(core)) return 1;
-  return 0;
 }
 
 void CRtuProfile::EnterAndRead(CConfigurator& core) {

@@ -13,41 +13,24 @@ const char kLoadingSuccess[] = "Loading DTU parameters successfully...\r\n";
 
 }  // namespace
 
-CDtuProfile::CDtuProfile(CDtuCatalogue& catalogue, CDtuPageFields& pages) : catalogue_(catalogue), pages_(pages) {
+CDtuProfile::CDtuProfile(CDtuCatalogue& catalogue, CDtuPageFields& pages)
+    : CActionProfile({CDtuCatalogue::kVersionKey, CDtuCatalogue::kSignalKey, CDtuCatalogue::kFactoryKey,
+                      CDtuCatalogue::kRestartKey}),
+      catalogue_(catalogue),
+      pages_(pages) {
   texts_.logBanner = "*****Configuration tool software version: V1.2.5******\r\n";
   texts_.portClosed = "Please open the serial port";
-  texts_.tipsCaption = "Tips";
   texts_.enteredLog = "DTU enter the configuration state successfully\r\n";
   texts_.loadingLog = "Loading DTU parameters...\r\n\r\n";
-  texts_.restartLog = "Please restart device...\r\n";
-  texts_.cancelRestartLog = "Cancel restart device..\r\n";
-  texts_.restartPrompt = "Please restart device";
   texts_.closePromptFirst = true;
   texts_.factoryQuestion = "";  // the DTU resets without asking
   texts_.sizes = CExchange::kDtuSizes;
   catalogue_.SetShowParser([this](std::string_view text) { return ParseDtuShow(catalogue_, text); });
 }
 
-void CDtuProfile::RunAction(int action, CConfigurator& core) {
-  switch (action) {
-    case kEnterAndRead: EnterAndRead(core); break;
-    case kSaveChanged: WriteStep(core); break;
-    case kReadAll: ReadStep(core); break;
-    case kVersion: core.CommandStep(CDtuCatalogue::kVersionKey); break;
-    case kSignal: core.CommandStep(CDtuCatalogue::kSignalKey); break;
-    case kFactoryReset:
-      if (core.CommandStep(CDtuCatalogue::kFactoryKey) == 1) ReadUpTo3(core);
-      break;
-    case kRestart: core.CommandStep(CDtuCatalogue::kRestartKey); break;
-    case kSetClock: ClockStep(core); break;
-    case kApplyFile: ApplyStep(core); break;
-    default: break;
-  }
-}
-
 void CDtuProfile::OnSaveButton(CConfigurator& core) {
   pages_.CopyMqttServerFields();
-  core.RequestAction(kSaveChanged);
+  core.RequestAction(kActionSaveChanged);
 }
 
 bool CDtuProfile::IsWritable(int key) {
@@ -55,7 +38,7 @@ bool CDtuProfile::IsWritable(int key) {
   return !CDtuCatalogue::FieldsOf(key).empty();
 }
 
-int CDtuProfile::ReadStep(CConfigurator& core) {
+int CDtuProfile::ReadAll(CConfigurator& core) {
   core.AppendLog(catalogue_.BuildCommand(CDtuCatalogue::kShowKey));
   std::string sent;
   if (core.Exchange().SendCommand(CDtuCatalogue::kShowKey, 0, sent) != 1) {
@@ -72,12 +55,6 @@ int CDtuProfile::ReadStep(CConfigurator& core) {
     if (!shown || *shown != *stored) pages_.WritePageField(key, 0, *stored);
   }
   return 1;
-}
-
-int CDtuProfile::ReadUpTo3(CConfigurator& core) {
-  for (int attempt = 0; attempt < kReadAttempts && !core.ShuttingDown(); ++attempt)
-    if (ReadStep(core)) return 1;
-  return 0;
 }
 
 void CDtuProfile::EnterAndRead(CConfigurator& core) {
@@ -98,7 +75,7 @@ void CDtuProfile::SendParameter(CConfigurator& core, int key, const std::string&
   if (result != 1) catalogue_.StoreDeviceValue(key, previous);
 }
 
-void CDtuProfile::WriteStep(CConfigurator& core) {
+void CDtuProfile::SaveChanged(CConfigurator& core) {
   struct Change { int key; std::string text; };
   std::vector<Change> changes;
   for (int key = CDtuCatalogue::kFirstParameterKey; key <= CDtuCatalogue::kLastParameterKey; ++key) {
@@ -126,7 +103,7 @@ void CDtuProfile::RememberValuesBeforeFile() {
   beforeFile_.swap(values);
 }
 
-void CDtuProfile::ApplyStep(CConfigurator& core) {
+void CDtuProfile::ApplyFile(CConfigurator& core) {
   std::vector<int> changes;
   for (int key = CDtuCatalogue::kFirstParameterKey; key <= CDtuCatalogue::kLastParameterKey; ++key) {
     if (!IsWritable(key)) continue;
@@ -153,7 +130,7 @@ void CDtuProfile::ApplyStep(CConfigurator& core) {
   }
 }
 
-void CDtuProfile::ClockStep(CConfigurator& core) {
+void CDtuProfile::SetClock(CConfigurator& core) {
   core.View().EnableClockControls(false);
   catalogue_.SetValue(CDtuCatalogue::kClockKey, core.Clock().ClockText());
   std::string sent;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "configurator/configurator.h"
+#include "configurator/action_profile.h"
 #include "dtu_configurator/dtu_catalogue.h"
 
 // The DTU pages: the parameter fields, plus the one copy "Save" makes first.
@@ -18,27 +18,14 @@ class CDtuPageFields : public CPageFields {
   virtual void CopyMqttServerFields() = 0;
 };
 
-class CDtuProfile : public CConfiguratorProfile {
+class CDtuProfile : public CActionProfile {
  public:
-  enum Action {
-    kEnterAndRead = 1,
-    kSaveChanged = 2,
-    kReadAll = 3,
-    kVersion = 4,
-    kSignal = 5,
-    kFactoryReset = 6,
-    kRestart = 7,
-    kSetClock = 8,
-    kApplyFile = 9,
-  };
   static constexpr int kHandshakeAttempts = 10;
-  static constexpr int kReadAttempts = 3;
 
   CDtuProfile(CDtuCatalogue& catalogue, CDtuPageFields& pages);
 
   const CConfiguratorTexts& Texts() const override { return texts_; }
   CCommandCatalogue& Commands() override { return catalogue_; }
-  void RunAction(int action, CConfigurator& core) override;
 
   CDtuCatalogue& Catalogue() { return catalogue_; }
   CDtuPageFields& Pages() { return pages_; }
@@ -51,14 +38,13 @@ class CDtuProfile : public CConfiguratorProfile {
   void RememberValuesBeforeFile();
 
   // The read step; 1 on success.
-  int ReadStep(CConfigurator& core);
+  int ReadAll(CConfigurator& core) override;
 
  private:
-  int ReadUpTo3(CConfigurator& core);
-  void EnterAndRead(CConfigurator& core);
-  void WriteStep(CConfigurator& core);
-  void ApplyStep(CConfigurator& core);
-  void ClockStep(CConfigurator& core);
+  void EnterAndRead(CConfigurator& core) override;
+  void SaveChanged(CConfigurator& core) override;  // the write step
+  void ApplyFile(CConfigurator& core) override;    // the apply step
+  void SetClock(CConfigurator& core) override;     // the clock step
   // Parameter keys whose page field the write and apply steps may touch.
   static bool IsWritable(int key);
   // Logs the command, sends it, logs the outcome; on failure the store

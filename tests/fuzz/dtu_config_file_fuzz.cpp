@@ -1,23 +1,19 @@
 // Loading an arbitrary file as a DTU configuration file: the size checks and
 // the parser over whatever the file holds.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "configurator/config_file.h"
+#include "fuzz_file.h"
 #include "dtu_configurator/dtu_catalogue.h"
 #include "dtu_configurator/dtu_config_file.h"
 #include "dtu_configurator/dtu_show_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/dtu_config_fuzz_" + std::to_string(getpid()) + ".cfg";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  static const std::string path = FuzzFilePath("dtu_config_fuzz");
+  if (!WriteFuzzFile(path, data, size)) return 0;
   std::string bytes;
   std::string message;
   if (!ReadConfigFile(path, kDtuConfigRefuseSize, bytes, message)) {

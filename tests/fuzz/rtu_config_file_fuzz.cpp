@@ -1,21 +1,17 @@
 // Loading an arbitrary file as an RTU configuration file; whatever it stored
 // must survive a save and load again.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "fuzz_file.h"
 #include "configurator/rtu_catalogue.h"
 #include "configurator/rtu_config_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/rtu_config_fuzz_" + std::to_string(getpid()) + ".cfg";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  static const std::string path = FuzzFilePath("rtu_config_fuzz");
+  if (!WriteFuzzFile(path, data, size)) return 0;
   std::string bytes;
   std::string message;
   if (!ReadRtuConfigFile(path, bytes, message)) {

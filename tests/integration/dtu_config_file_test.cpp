@@ -4,37 +4,13 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "dtu_configurator/dtu_config_file.h"
 #include "support/configurator_rig.h"
+#include "support/temp_files.h"
 
 namespace {
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char pattern[] = "/tmp/dtu_cfg_XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-  std::string File(const std::string& name) const { return path + "/" + name; }
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 
 int Lines(const std::string& text) {
   int n = 0;
@@ -64,11 +40,11 @@ TEST(DtuConfigText, LongValuesStopAtTheLimitOnALineEnd) {
 
 TEST(DtuConfigFile, SaveAfterAReadThenLoadWritesNothing) {
   CDtuRig rig(true);
-  TempDir dir;
-  ASSERT_TRUE(rig.Run(CDtuProfile::kReadAll));
+  CTempDir dir;
+  ASSERT_TRUE(rig.Run(kActionReadAll));
   ASSERT_TRUE(SaveDtuConfigFile(rig.catalogue, dir.File("dtu.cfg"), rig.prompts));
   EXPECT_EQ(rig.prompts.Messages().back(), "Tips: Save Success");
-  const std::string text = ReadAll(dir.File("dtu.cfg"));
+  const std::string text = ReadWholeFile(dir.File("dtu.cfg"));
   EXPECT_EQ(Lines(text), 448);
   EXPECT_NE(text.find("\r\nSerial port commu mode  8-NON-1\r\n"), std::string::npos);  // device form
   rig.TakeWire();
@@ -80,15 +56,15 @@ TEST(DtuConfigFile, SaveAfterAReadThenLoadWritesNothing) {
 
 TEST(DtuConfigFile, LoadedValuesAreAppliedAndTheClockLineNeverSent) {
   CDtuRig rig(true);
-  TempDir dir;
-  ASSERT_TRUE(rig.Run(CDtuProfile::kReadAll));
+  CTempDir dir;
+  ASSERT_TRUE(rig.Run(kActionReadAll));
   std::string text = BuildDtuConfigText(rig.catalogue);
   const std::string id = "Modem's ID number  " + rig.catalogue.GetDeviceValue(0).value_or("") + "\r\n";
   text.replace(text.find(id), id.size(), "Modem's ID number  55555555\r\n");
   const std::string serial = "Serial port commu mode  8-NON-1\r\n";
   text.replace(text.find(serial), serial.size(), "Serial port commu mode  8-EVN-1\r\n");
   text += "System Time:  2030-01-01\r\n";
-  WriteAll(dir.File("edited.cfg"), text);
+  WriteWholeFile(dir.File("edited.cfg"), text);
   rig.TakeWire();
   ASSERT_TRUE(LoadDtuConfigFile(*rig.core, rig.profile, dir.File("edited.cfg"), rig.prompts));
   ASSERT_TRUE(rig.WaitIdle());
@@ -100,14 +76,14 @@ TEST(DtuConfigFile, LoadedValuesAreAppliedAndTheClockLineNeverSent) {
 
 TEST(DtuConfigFile, LfOnlyFileLoadsNothingButTheApplyStepRuns) {
   CDtuRig rig(true);
-  TempDir dir;
-  ASSERT_TRUE(rig.Run(CDtuProfile::kReadAll));
+  CTempDir dir;
+  ASSERT_TRUE(rig.Run(kActionReadAll));
   std::string lfOnly;
   for (char c : BuildDtuConfigText(rig.catalogue))
     if (c != '\r') lfOnly += c;
   const std::string id = "Modem's ID number  " + rig.catalogue.GetDeviceValue(0).value_or("") + "\n";
   lfOnly.replace(lfOnly.find(id), id.size(), "Modem's ID number  99999999\n");
-  WriteAll(dir.File("lf.cfg"), lfOnly);
+  WriteWholeFile(dir.File("lf.cfg"), lfOnly);
   const std::string before = rig.catalogue.GetDeviceValue(0).value_or("");
   rig.pages.fields.Edit(0, 0, "typed");
   rig.TakeWire();
@@ -120,11 +96,11 @@ TEST(DtuConfigFile, LfOnlyFileLoadsNothingButTheApplyStepRuns) {
 
 TEST(DtuConfigFile, PathAndSizeChecks) {
   CDtuRig rig(true);
-  TempDir dir;
+  CTempDir dir;
   struct Case { const char* name; std::size_t size; bool accepted; };
   const Case cases[] = {{"empty", 0, false}, {"largest", 13096, true}, {"one too many", 13097, false}};
   for (const Case& c : cases) {
-    WriteAll(dir.File(c.name), std::string(c.size, 'z'));
+    WriteWholeFile(dir.File(c.name), std::string(c.size, 'z'));
     const std::size_t messages = rig.prompts.Messages().size();
     EXPECT_EQ(LoadDtuConfigFile(*rig.core, rig.profile, dir.File(c.name), rig.prompts), c.accepted) << c.name;
     ASSERT_TRUE(rig.WaitIdle());

@@ -51,7 +51,7 @@ TEST(DtuConfigurator, LateHandshake) {
 
 TEST(DtuConfigurator, SaveSendsExactlyTheEditsAndMqttServerWins) {
   CDtuRig rig(true);
-  ASSERT_TRUE(rig.Run(CDtuProfile::kReadAll));
+  ASSERT_TRUE(rig.Run(kActionReadAll));
   rig.TakeWire();
 
   rig.profile.OnSaveButton(*rig.core);
@@ -76,33 +76,33 @@ TEST(DtuConfigurator, SaveSendsExactlyTheEditsAndMqttServerWins) {
 
 TEST(DtuConfigurator, SerialFormatTravelsInBothForms) {
   CDtuRig rig(true);
-  ASSERT_TRUE(rig.Run(CDtuProfile::kReadAll));
+  ASSERT_TRUE(rig.Run(kActionReadAll));
   rig.TakeWire();
   rig.pages.fields.Edit(5, 0, "8E1");
-  ASSERT_TRUE(rig.Run(CDtuProfile::kSaveChanged));
+  ASSERT_TRUE(rig.Run(kActionSaveChanged));
   EXPECT_EQ(rig.TakeWire(), "AT+SERMODE=8E1\r\n");
   EXPECT_EQ(rig.catalogue.GetDeviceValue(5).value_or(""), "8-EVN-1");
   EXPECT_EQ(rig.DeviceValue("AT+SERMODE"), "8-EVN-1");
   // Read back, it shows in page form again and nothing differs.
-  ASSERT_TRUE(rig.Run(CDtuProfile::kReadAll));
+  ASSERT_TRUE(rig.Run(kActionReadAll));
   EXPECT_EQ(rig.pages.fields.Shown(5, 0), "8E1");
   rig.TakeWire();
-  ASSERT_TRUE(rig.Run(CDtuProfile::kSaveChanged));
+  ASSERT_TRUE(rig.Run(kActionSaveChanged));
   EXPECT_EQ(rig.TakeWire(), "");
 }
 
 TEST(DtuConfigurator, FailedWriteIsRetriedAndExfunIsNeverWritten) {
   CDtuRig rig(true);
-  ASSERT_TRUE(rig.Run(CDtuProfile::kReadAll));
+  ASSERT_TRUE(rig.Run(kActionReadAll));
   rig.catalogue.StoreDeviceValue(CDtuCatalogue::kExfunKey, "7");  // differs from the device, has no field
   rig.Device().SetFault("AT+IDNT", devsim::EAtFault::kError);
   rig.pages.fields.Edit(0, 0, "refused");
   rig.TakeWire();
-  ASSERT_TRUE(rig.Run(CDtuProfile::kSaveChanged));
+  ASSERT_TRUE(rig.Run(kActionSaveChanged));
   EXPECT_EQ(rig.TakeWire(), "AT+IDNT=refused\r\n");
   EXPECT_EQ(rig.CountInLog(">:Set Failure\r\n\r\n"), 1);
   rig.Device().ClearFaults();
-  ASSERT_TRUE(rig.Run(CDtuProfile::kSaveChanged));
+  ASSERT_TRUE(rig.Run(kActionSaveChanged));
   EXPECT_EQ(rig.TakeWire(), "AT+IDNT=refused\r\n");
 }
 
@@ -130,7 +130,7 @@ TEST(DtuConfigurator, FactoryResetWithoutQuestionReadsAgain) {
 TEST(DtuConfigurator, ReadTimeOutLeavesThePagesAlone) {
   CDtuRig rig(true);
   rig.Device().SetFault("AT+SHOW", devsim::EAtFault::kSilent);
-  ASSERT_TRUE(rig.Run(CDtuProfile::kReadAll));
+  ASSERT_TRUE(rig.Run(kActionReadAll));
   EXPECT_EQ(rig.CountInLog(">:Loading DTU parameters failure...\r\n\r\n"), 1);
   EXPECT_EQ(rig.pages.fields.Writes(), 0);
 }
@@ -138,7 +138,7 @@ TEST(DtuConfigurator, ReadTimeOutLeavesThePagesAlone) {
 TEST(DtuConfigurator, PortClosedMessage) {
   CDtuRig rig(true);
   rig.serial->ClosePort();
-  rig.core->RequestAction(CDtuProfile::kReadAll);
+  rig.core->RequestAction(kActionReadAll);
   EXPECT_EQ(rig.WaitMessage(1), "Tips: Please open the serial port");
 }
 

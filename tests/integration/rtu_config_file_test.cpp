@@ -5,37 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "configurator/rtu_config_file.h"
 #include "support/configurator_rig.h"
+#include "support/temp_files.h"
 
 namespace {
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char pattern[] = "/tmp/rtu_cfg_XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-  std::string File(const std::string& name) const { return path + "/" + name; }
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 
 TEST(RtuConfigText, LinesInTableOrderWithTwoBlanks) {
   CRtuCatalogue catalogue;
@@ -70,8 +46,8 @@ TEST(RtuConfigText, LongValuesStayWithinTheLimit) {
 
 TEST(RtuConfigFile, SaveThenLoadAfterAReadWritesNothing) {
   CRtuRig rig(true);
-  TempDir dir;
-  ASSERT_TRUE(rig.Run(CRtuProfile::kReadAll));
+  CTempDir dir;
+  ASSERT_TRUE(rig.Run(kActionReadAll));
   ASSERT_TRUE(SaveRtuConfigFile(rig.catalogue, dir.File("RTU.cfg"), rig.prompts));
   EXPECT_EQ(rig.prompts.Messages().back(), "Tips: Save Success");
   rig.TakeWire();
@@ -83,15 +59,15 @@ TEST(RtuConfigFile, SaveThenLoadAfterAReadWritesNothing) {
 
 TEST(RtuConfigFile, AppliedFileWritesWhatDiffersAndRestoresFailures) {
   CRtuRig rig(true);
-  TempDir dir;
-  ASSERT_TRUE(rig.Run(CRtuProfile::kReadAll));
+  CTempDir dir;
+  ASSERT_TRUE(rig.Run(kActionReadAll));
   const std::string oldApn = rig.catalogue.GetValue(12, 0);
   std::string text = BuildRtuConfigText(rig.catalogue);
   const std::string apnLine = "Modem Apn:  " + oldApn + "\r\n";
   text.replace(text.find(apnLine), apnLine.size(), "Modem Apn:  fromfile\r\n");
   const std::string portLine = "Server2's port:  " + rig.catalogue.GetValue(9, 1) + "\r\n";
   text.replace(text.find(portLine), portLine.size(), "Server2's port:  7001\r\n");
-  WriteAll(dir.File("edited.cfg"), text);
+  WriteWholeFile(dir.File("edited.cfg"), text);
   rig.device->SetFault("AT+APN", devsim::EAtFault::kError);
   rig.TakeWire();
 
@@ -105,21 +81,21 @@ TEST(RtuConfigFile, AppliedFileWritesWhatDiffersAndRestoresFailures) {
   EXPECT_EQ(rig.catalogue.GetValue(9, 1), "7001");
   // ...so the next Save retries it.
   rig.device->ClearFaults();
-  ASSERT_TRUE(rig.Run(CRtuProfile::kSaveChanged));
+  ASSERT_TRUE(rig.Run(kActionSaveChanged));
   EXPECT_EQ(rig.TakeWire(), "AT+APN=fromfile\r\n");
 }
 
 TEST(RtuConfigFile, LfOnlyFileLoadsNothingButStillApplies) {
   CRtuRig rig(true);
-  TempDir dir;
-  ASSERT_TRUE(rig.Run(CRtuProfile::kReadAll));
+  CTempDir dir;
+  ASSERT_TRUE(rig.Run(kActionReadAll));
   std::string text = BuildRtuConfigText(rig.catalogue);
   std::string lfOnly;
   for (char c : text)
     if (c != '\r') lfOnly += c;
   const std::string before = rig.catalogue.GetValue(12, 0);
   lfOnly.replace(lfOnly.find("Modem Apn:  " + before), 12 + before.size(), "Modem Apn:  other");
-  WriteAll(dir.File("lf.cfg"), lfOnly);
+  WriteWholeFile(dir.File("lf.cfg"), lfOnly);
   rig.pages.Edit(12, 0, "typed");  // an unsaved edit on the page
   rig.TakeWire();
   ASSERT_TRUE(LoadRtuConfigFile(*rig.core, rig.profile, dir.File("lf.cfg"), rig.prompts));
@@ -133,8 +109,8 @@ TEST(RtuConfigFile, LfOnlyFileLoadsNothingButStillApplies) {
 
 TEST(RtuConfigFile, ValuesWithBlanksAndAnUnendedLastLine) {
   CRtuRig rig(true);
-  TempDir dir;
-  WriteAll(dir.File("odd.cfg"), "Modem Apn:  my apn\r\nSim No:  13900000000\r\nNet mode:  2");
+  CTempDir dir;
+  WriteWholeFile(dir.File("odd.cfg"), "Modem Apn:  my apn\r\nSim No:  13900000000\r\nNet mode:  2");
   ASSERT_TRUE(LoadRtuConfigFile(*rig.core, rig.profile, dir.File("odd.cfg"), rig.prompts));
   ASSERT_TRUE(rig.WaitIdle());
   EXPECT_EQ(rig.catalogue.GetValue(12, 0), "my");
@@ -144,12 +120,12 @@ TEST(RtuConfigFile, ValuesWithBlanksAndAnUnendedLastLine) {
 
 TEST(RtuConfigFile, SizeChecks) {
   CRtuRig rig(true);
-  TempDir dir;
+  CTempDir dir;
   struct Case { const char* name; std::size_t size; bool accepted; };
   const Case cases[] = {{"empty", 0, false}, {"largest", 65960, true}, {"one too many", 65961, false}, {"huge", 1 << 20, false}};
   for (const Case& c : cases) {
     const std::string path = dir.File(c.name);
-    WriteAll(path, std::string(c.size, 'z'));
+    WriteWholeFile(path, std::string(c.size, 'z'));
     const std::size_t messages = rig.prompts.Messages().size();
     EXPECT_EQ(LoadRtuConfigFile(*rig.core, rig.profile, path, rig.prompts), c.accepted) << c.name;
     ASSERT_TRUE(rig.WaitIdle());
@@ -165,12 +141,12 @@ TEST(RtuConfigFile, SizeChecks) {
 TEST(RtuConfigFile, SaveReplacesTheFileAndAFailureSaysWhy) {
   CRtuCatalogue catalogue;
   CScriptedPrompts prompts;
-  TempDir dir;
+  CTempDir dir;
   catalogue.SetValue(12, 0, "first");
   ASSERT_TRUE(SaveRtuConfigFile(catalogue, dir.File("RTU.cfg"), prompts));
   catalogue.SetValue(12, 0, "second");
   ASSERT_TRUE(SaveRtuConfigFile(catalogue, dir.File("RTU.cfg"), prompts));
-  EXPECT_NE(ReadAll(dir.File("RTU.cfg")).find("Modem Apn:  second\r\n"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(dir.File("RTU.cfg")).find("Modem Apn:  second\r\n"), std::string::npos);
 
   EXPECT_FALSE(SaveRtuConfigFile(catalogue, dir.File("no/such/dir/RTU.cfg"), prompts));
   EXPECT_NE(prompts.Messages().back(), "Tips: Save Success");

@@ -57,7 +57,7 @@ TEST(RtuConfigurator, ProbeAnsweredAtTheThirdAttempt) {
 
 TEST(RtuConfigurator, DirectEntryReadsARunningDevice) {
   CRtuRig rig;
-  ASSERT_TRUE(rig.Run(CRtuProfile::kDirectEntry));
+  ASSERT_TRUE(rig.Run(kActionDirectEntry));
   EXPECT_EQ(rig.TakeWire(), "---AT+SHOW\r\n");
   EXPECT_EQ(rig.pages.Shown(8, 9), *devsim::RtuFactoryValue("AT+MULTISER", 10));
   // The log shows the sequence with a line end although none was sent.
@@ -69,16 +69,16 @@ TEST(RtuConfigurator, SaveSendsOnlyWhatTheUserChanged) {
   // The device reports a code the page's list cannot show.
   rig.device->SetValue("AT+NETMODE", "9");
   rig.pages.MakeList(17, {"0", "1", "2"});
-  ASSERT_TRUE(rig.Run(CRtuProfile::kReadAll));
+  ASSERT_TRUE(rig.Run(kActionReadAll));
   EXPECT_EQ(rig.pages.Shown(17, 0), "");  // nothing selected
   rig.TakeWire();
 
-  ASSERT_TRUE(rig.Run(CRtuProfile::kSaveChanged));
+  ASSERT_TRUE(rig.Run(kActionSaveChanged));
   EXPECT_EQ(rig.TakeWire(), "");  // no edit, nothing sent
   EXPECT_EQ(rig.CountInLog("Set "), 0);
 
   rig.pages.Edit(12, 0, "internet.example");
-  ASSERT_TRUE(rig.Run(CRtuProfile::kSaveChanged));
+  ASSERT_TRUE(rig.Run(kActionSaveChanged));
   EXPECT_EQ(rig.TakeWire(), "AT+APN=internet.example\r\n");
   EXPECT_EQ(rig.CountInLog(">:Set Success\r\n\r\n"), 1);
   EXPECT_EQ(rig.DeviceValue("AT+APN"), "internet.example");
@@ -87,16 +87,16 @@ TEST(RtuConfigurator, SaveSendsOnlyWhatTheUserChanged) {
 
 TEST(RtuConfigurator, FailedWriteIsSentAgainByTheNextSave) {
   CRtuRig rig(true);
-  ASSERT_TRUE(rig.Run(CRtuProfile::kReadAll));
+  ASSERT_TRUE(rig.Run(kActionReadAll));
   rig.TakeWire();
   rig.device->SetFault("AT+APN", devsim::EAtFault::kError);
   rig.pages.Edit(12, 0, "refused");
-  ASSERT_TRUE(rig.Run(CRtuProfile::kSaveChanged));
+  ASSERT_TRUE(rig.Run(kActionSaveChanged));
   EXPECT_EQ(rig.TakeWire(), "AT+APN=refused\r\n");
   EXPECT_EQ(rig.CountInLog(">:Set Failure\r\n\r\n"), 1);
 
   rig.device->ClearFaults();
-  ASSERT_TRUE(rig.Run(CRtuProfile::kSaveChanged));
+  ASSERT_TRUE(rig.Run(kActionSaveChanged));
   EXPECT_EQ(rig.TakeWire(), "AT+APN=refused\r\n");
   EXPECT_EQ(rig.DeviceValue("AT+APN"), "refused");
 }
@@ -104,7 +104,7 @@ TEST(RtuConfigurator, FailedWriteIsSentAgainByTheNextSave) {
 TEST(RtuConfigurator, FactoryResetReadsTheDeviceAgain) {
   CRtuRig rig(true);
   rig.device->SetValue("AT+APN", "custom");
-  ASSERT_TRUE(rig.Run(CRtuProfile::kReadAll));
+  ASSERT_TRUE(rig.Run(kActionReadAll));
   EXPECT_EQ(rig.pages.Shown(12, 0), "custom");
   rig.TakeWire();
   rig.core->OnFactoryButton();  // the scripted prompt answers OK
@@ -116,7 +116,7 @@ TEST(RtuConfigurator, FactoryResetReadsTheDeviceAgain) {
 TEST(RtuConfigurator, FactoryResetWithFailingReadsRetriesThreeTimes) {
   CRtuRig rig(true);
   rig.device->SetFault("AT+SHOW", devsim::EAtFault::kError);
-  ASSERT_TRUE(rig.Run(CRtuProfile::kFactoryReset));
+  ASSERT_TRUE(rig.Run(kActionFactoryReset));
   EXPECT_EQ(rig.TakeWire(), "AT+FACTORY\r\nAT+SHOW\r\nAT+SHOW\r\nAT+SHOW\r\n");
   EXPECT_EQ(rig.CountInLog(">:Loading device parameters failure...\r\n\r\n"), 3);
 }
@@ -136,28 +136,28 @@ TEST(RtuConfigurator, ClockIsSetByTheWorker) {
 
 TEST(RtuConfigurator, QueriesLogTheDevicesAnswerEvenAnError) {
   CRtuRig rig(true);
-  ASSERT_TRUE(rig.Run(CRtuProfile::kSignal));
+  ASSERT_TRUE(rig.Run(kActionSignal));
   EXPECT_EQ(rig.CountInLog(">:AT+CSQ\r\n"), 1);
   EXPECT_EQ(rig.CountInLog("+CSQ: "), 1);
   rig.device->SetFault("AT+VER", devsim::EAtFault::kError);
-  ASSERT_TRUE(rig.Run(CRtuProfile::kVersion));
+  ASSERT_TRUE(rig.Run(kActionVersion));
   EXPECT_EQ(rig.CountInLog(">:AT+VER\r\n<Time:"), 1);
   EXPECT_EQ(rig.CountInLog(">:\r\nERROR\r\n"), 1);
   // A silent device: the command is logged, no answer line follows.
   rig.device->SetFault("AT+RESET", devsim::EAtFault::kSilent);
-  ASSERT_TRUE(rig.Run(CRtuProfile::kRestart));
+  ASSERT_TRUE(rig.Run(kActionRestart));
   EXPECT_EQ(rig.TakeWire(), "AT+CSQ\r\nAT+VER\r\nAT+RESET\r\n");
   EXPECT_TRUE(rig.view.Log().size() >= 10 && rig.view.Log().substr(rig.view.Log().size() - 10) == "AT+RESET\r\n");
 }
 
 TEST(RtuConfigurator, ClosingThePortMidSaveFailsTheRestAtOnce) {
   CRtuRig rig(true);
-  ASSERT_TRUE(rig.Run(CRtuProfile::kReadAll));
+  ASSERT_TRUE(rig.Run(kActionReadAll));
   rig.device->SetFault("AT+*", devsim::EAtFault::kSilent);
   const int edits = 20;
   for (int i = 0; i < edits; ++i) rig.pages.Edit(44, i, "77");
   rig.TakeWire();
-  rig.core->RequestAction(CRtuProfile::kSaveChanged);
+  rig.core->RequestAction(kActionSaveChanged);
   ASSERT_TRUE(rig.sim->WaitForHostBytes("AT+SENSORDEVADDR01=77\r\n", 10000));
   rig.serial->ClosePort();
   rig.core->OnPortClosed();

@@ -76,17 +76,17 @@ struct ConfiguratorFixture : ::testing::Test {
 
 TEST_F(ConfiguratorFixture, RequestsNeedAnOpenPortAndAnIdleConfigurator) {
   device.open = false;
-  core->RequestAction(CRtuProfile::kReadAll);
+  core->RequestAction(kActionReadAll);
   EXPECT_EQ(core->GetState(), CConfigurator::kIdle);
   ASSERT_EQ(prompts.Messages().size(), 1u);
   EXPECT_EQ(prompts.Messages()[0], "Tips: Please open port");
 
   device.open = true;
   device.answer = [](const std::string&) { return std::string(); };  // silent: the read takes its time-out
-  core->RequestAction(CRtuProfile::kReadAll);
+  core->RequestAction(kActionReadAll);
   EXPECT_EQ(core->GetState(), CConfigurator::kBusy);
-  core->RequestAction(CRtuProfile::kSaveChanged);  // ignored while busy
-  EXPECT_EQ(core->PendingAction(), CRtuProfile::kReadAll);
+  core->RequestAction(kActionSaveChanged);  // ignored while busy
+  EXPECT_EQ(core->PendingAction(), kActionReadAll);
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(core->PendingAction(), 0);
   EXPECT_EQ(device.Written(), "AT+SHOW\r\n");
@@ -182,7 +182,7 @@ TEST_F(ConfiguratorFixture, SaveWritesOnlyEditsAndRetriesFailures) {
   pages.Edit(12, 0, "cmnet");
   pages.Edit(13, 0, "user");
   pages.Edit(14, 0, "");  // an emptied field is not sent
-  core->RequestAction(CRtuProfile::kSaveChanged);
+  core->RequestAction(kActionSaveChanged);
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(device.Written(), "AT+APN=cmnet\r\nAT+USERNAME=user\r\n");
   EXPECT_EQ(catalogue.GetValue(12, 0), "cmnet");
@@ -191,7 +191,7 @@ TEST_F(ConfiguratorFixture, SaveWritesOnlyEditsAndRetriesFailures) {
 
   device.ClearWritten();
   device.answer = [](const std::string&) { return std::string("\r\nOK\r\n"); };
-  core->RequestAction(CRtuProfile::kSaveChanged);
+  core->RequestAction(kActionSaveChanged);
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(device.Written(), "AT+USERNAME=user\r\n");  // only the failed one again
 }
@@ -210,7 +210,7 @@ TEST(ConfiguratorShutdown, DestroyingMidActionJoinsAtOnce) {
     CConfigurator core(profile, device, CTimingProfile::Specified(), view, prompts, clock);
     device.core = &core;
     core.InitConfigurator();
-    core.RequestAction(CRtuProfile::kDirectEntry);
+    core.RequestAction(kActionDirectEntry);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(core.GetState(), CConfigurator::kBusy);
   }  // must not hang here
