@@ -69,18 +69,22 @@ bool RunOnce(const CDownloadVariant& variant, int baud) {
     return false;
   }
   const auto reads = rig.ReadTimes();
+  const auto writes = rig.port.FrameWrites();
   std::size_t frameBytes = 0;
   std::vector<double> turnarounds;
   std::vector<double> toHost;    // acknowledgement handed to the line -> the host's read of it
-  std::vector<double> fromHost;  // that read -> first byte of the next frame at the loader
+  std::vector<double> inHost;    // that read -> the next frame's write begins
+  std::vector<double> toLoader;  // that write -> its first byte at the loader
   for (std::size_t i = 0; i < timings.size(); ++i) {
     frameBytes += timings[i].frameBytes;
     if (i + 1 < timings.size() && timings[i].acknowledged) {
       turnarounds.push_back(Ms(timings[i + 1].firstByte - timings[i].answered));
       auto read = std::lower_bound(reads.begin(), reads.end(), timings[i].answered);
-      if (read != reads.end() && *read <= timings[i + 1].firstByte) {
+      auto write = read == reads.end() ? writes.end() : std::lower_bound(writes.begin(), writes.end(), *read);
+      if (write != writes.end() && *write <= timings[i + 1].firstByte) {
         toHost.push_back(Ms(*read - timings[i].answered));
-        fromHost.push_back(Ms(timings[i + 1].firstByte - *read));
+        inHost.push_back(Ms(*write - *read));
+        toLoader.push_back(Ms(timings[i + 1].firstByte - *write));
       }
     }
   }
@@ -92,10 +96,11 @@ bool RunOnce(const CDownloadVariant& variant, int baud) {
               variant.name, baud, timings.size(), transferMs, idealMs, 100.0 * idealMs / transferMs,
               Percentile(turnarounds, 0.5), Percentile(turnarounds, 0.99),
               Percentile(turnarounds, 1.0), handshakeMs);
-  std::printf("%-4s %7d  turnaround split: loader -> host read median %5.2f ms  p99 %5.2f ms;  "
-              "host read -> next frame at the loader median %5.2f ms  p99 %5.2f ms\n",
+  std::printf("%-4s %7d  turnaround split (median / p99 ms): loader -> host read %5.2f / %5.2f;  "
+              "host read -> frame write %5.2f / %5.2f;  frame write -> loader %5.2f / %5.2f\n",
               variant.name, baud, Percentile(toHost, 0.5), Percentile(toHost, 0.99),
-              Percentile(fromHost, 0.5), Percentile(fromHost, 0.99));
+              Percentile(inHost, 0.5), Percentile(inHost, 0.99), Percentile(toLoader, 0.5),
+              Percentile(toLoader, 0.99));
   std::fflush(stdout);
   return true;
 }

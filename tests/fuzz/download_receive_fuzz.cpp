@@ -109,6 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       default: {
         size_t n = i < size ? data[i++] : 0;
+        // Some reads longer than the loader reply buffer.
+        if (op % 8 == 7 && i < size) n = (n << 8) | data[i++];
         n = std::min(n, size - i);
         engine.Receive(reinterpret_cast<const char*>(data + i), static_cast<int>(n));
         i += n;

@@ -72,6 +72,32 @@ class CRigPage : public CDownloadView, public CDownloadPrompts {
   std::atomic<int> closes_{0};
 };
 
+// Passes everything to the channel; when asked, notes when each frame
+// write began (a write that starts with 0x02).
+class CTimedPort : public CBytePort {
+ public:
+  explicit CTimedPort(CBytePort& port) : port_(port) {}
+  bool IsOpen() const override { return port_.IsOpen(); }
+  int WriteData(const void* bytes, int length) override {
+    if (record_.load() && length > 0 && *static_cast<const unsigned char*>(bytes) == 0x02) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      frameWrites_.push_back(std::chrono::steady_clock::now());
+    }
+    return port_.WriteData(bytes, length);
+  }
+  void Record(bool on) { record_.store(on); }
+  std::vector<std::chrono::steady_clock::time_point> FrameWrites() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return frameWrites_;
+  }
+
+ private:
+  CBytePort& port_;
+  std::atomic<bool> record_{false};
+  mutable std::mutex mutex_;
+  std::vector<std::chrono::steady_clock::time_point> frameWrites_;
+};
+
 struct CDownloadRigSetup {
   const CDownloadVariant* variant = &CDownloadVariant::kRtu;
   devsim::CLoaderOptions loader = [] {
@@ -93,7 +119,8 @@ class CDownloadRig {
         sim(loader),
         serial(setup.variant == &CDownloadVariant::kDtu ? CSerialVariant::Dtu() : CSerialVariant::Rtu(),
                setup.timing),
-        engine(*setup.variant, serial, page, page, setup.timing),
+        port(serial),
+        engine(*setup.variant, port, page, page, setup.timing),
         receive_(serial,
                  [this](const char* data, int length) {
                    if (length > 0 && recordReads_.load()) {
@@ -151,7 +178,10 @@ class CDownloadRig {
 
   // When on, the time of every non-empty read is kept (for the benchmark's
   // split of the turnaround into line-to-host and host-to-line parts).
-  void RecordReads(bool on) { recordReads_.store(on); }
+  void RecordReads(bool on) {
+    recordReads_.store(on);
+    port.Record(on);
+  }
   std::vector<std::chrono::steady_clock::time_point> ReadTimes() const {
     std::lock_guard<std::mutex> lock(readsMutex_);
     return readTimes_;
@@ -185,6 +215,7 @@ class CDownloadRig {
   devsim::CLoaderPersonality loader;
   devsim::CDevSim sim;
   CSerial serial;
+  CTimedPort port;
   CRigPage page;
   CDownloadEngine engine;
 
