@@ -50,11 +50,13 @@ std::string ReadFile(const std::string& path) {
 class LoaderPersonalityTest : public testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/loader_personality_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string dir = "/tmp/loader_personality_" + std::string(6, 'X');  // mkdtemp's template
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
     dir_ = dir;
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void TearDown() override {
+    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
   std::string ImagePath() const { return dir_ + "/received.bin"; }
 
   // Greeted and confirmed, ready for frames.

@@ -299,15 +299,15 @@ CScriptedLoader::Script AlwaysAck() {
 class DownloadEngineTest : public testing::TestWithParam<CVariantCase> {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/download_engine_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string dir = "/tmp/download_engine_" + std::string(6, 'X');  // mkdtemp's template
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
     dir_ = dir;
     timing_ = CTimingProfile::Short();
   }
   void TearDown() override {
     loader_.reset();
     engine_.reset();
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
   }
 
   CDownloadEngine& MakeEngine() {

@@ -131,7 +131,7 @@ class CDownloadRig {
                  },
                  setup.timing) {
     sim.SetBaud(setup.baud);
-    started_ = sim.Start() && serial.OpenPort(sim.DevicePath(), 115200, 8, 0, 0) != 0 &&
+    started_ = !dir_.empty() && sim.Start() && serial.OpenPort(sim.DevicePath(), 115200, 8, 0, 0) != 0 &&
                receive_.Start();
     pokes_ = std::thread([this] { Poke(); });
   }
@@ -142,7 +142,7 @@ class CDownloadRig {
     receive_.Stop();
     serial.ClosePort();
     sim.Stop();
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
   }
 
   bool Started() const { return started_; }
@@ -196,8 +196,8 @@ class CDownloadRig {
 
  private:
   static std::string MakeDir() {
-    char dir[] = "/tmp/download_rig_XXXXXX";
-    return mkdtemp(dir) != nullptr ? dir : "/tmp";
+    std::string dir = "/tmp/download_rig_" + std::string(6, 'X');  // mkdtemp's template
+    return mkdtemp(dir.data()) != nullptr ? dir : std::string();
   }
 
   void Poke() {
