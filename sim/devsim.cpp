@@ -213,7 +213,12 @@ void CDevSim::Run() {
     fds[1].fd = notifyFd_;
     fds[1].events = POLLIN;
     nfds_t count = notifyFd_ >= 0 ? 2 : 1;
-    int ready = poll(fds, count, kTurnMs);
+    // A paced byte due before the turn ends wakes the thread when it is due,
+    // not a whole turn later (a loader's answer then leaves on time).
+    std::chrono::nanoseconds wait = std::chrono::milliseconds(kTurnMs);
+    if (!input_.empty()) wait = std::clamp<std::chrono::nanoseconds>(input_.front().due - now, {}, wait);
+    const timespec timeout{0, static_cast<long>(wait.count())};
+    int ready = ppoll(fds, count, &timeout, nullptr);
     now = Clock::now();
     if (ready > 0 && count == 2 && (fds[1].revents & POLLIN)) ClearExclusiveAfterHostClose();
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadHost(now);
