@@ -41,6 +41,24 @@ TEST(DtuConfigurator, ReloadEntersAndTheWholeStoreArrives) {
   EXPECT_EQ(rig.pages.fields.Shown(5, 0), "8N1");
 }
 
+TEST(DtuConfigurator, PromptClosesBeforeTheEntryIsLoggedUnlikeTheRtu) {
+  for (bool dtu : {true, false}) {
+    std::unique_ptr<CConfiguratorRig> rig;
+    if (dtu)
+      rig = std::make_unique<CDtuRig>();
+    else
+      rig = std::make_unique<CRtuRig>();
+    std::string logAtClose;
+    rig->prompts.onClose = [&] { logAtClose = rig->view.Log(); };
+    ASSERT_TRUE(rig->ReloadAndRead());
+    for (int i = 0; i < 2000 && rig->prompts.restartCloses.load() == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(rig->prompts.restartCloses.load(), 1);  // also orders logAtClose before this read
+    const bool loggedFirst = logAtClose.find("enter the configuration state successfully") != std::string::npos;
+    EXPECT_EQ(loggedFirst, !dtu) << (dtu ? "DTU" : "RTU");
+  }
+}
+
 TEST(DtuConfigurator, LateHandshake) {
   CDtuRig rig;
   rig.Device().SetFault("AT", devsim::EAtFault::kAnswerFromAttempt, 3);

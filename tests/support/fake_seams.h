@@ -132,12 +132,16 @@ class CRecordingView : public CConfiguratorView {
 class CScriptedPrompts : public CPrompts {
  public:
   bool confirmAnswer = true;
+  std::function<void()> onClose;  // set before the test starts its threads
 
   void ShowRestartPrompt(const std::string& text, const std::string& caption) override {
     Record(caption + ": " + text);
     restartPrompts.fetch_add(1);
   }
-  void CloseRestartPrompt() override { restartCloses.fetch_add(1); }
+  void CloseRestartPrompt() override {
+    if (onClose) onClose();
+    restartCloses.fetch_add(1);
+  }
   void ShowMessage(const std::string& text, const std::string& caption) override { Record(caption + ": " + text); }
   bool Confirm(const std::string& text, const std::string& caption) override {
     Record(caption + "? " + text);
