@@ -64,7 +64,9 @@ TEST(ExchangeOverPty, RepliesWithFaults) {
       EXPECT_EQ(reply.find('\0'), std::string::npos) << c.name;
       EXPECT_NE(reply.find(c.key == 80 ? "\r\nCMD OK\r\n" : "\r\nOK\r\n"), std::string::npos) << c.name;
     }
-    if (c.key == 72) EXPECT_EQ(catalogue.GetValue(8, 9), *devsim::RtuFactoryValue("AT+MULTISER", 10)) << c.name;
+    if (c.key == 72) {
+      EXPECT_EQ(catalogue.GetValue(8, 9), *devsim::RtuFactoryValue("AT+MULTISER", 10)) << c.name;
+    }
     loop.Stop();
   }
 }
