@@ -34,8 +34,9 @@ TEST(DtuConfigurator, ReloadEntersAndTheWholeStoreArrives) {
     const auto expected = devsim::DtuFactoryValue(command);
     ASSERT_TRUE(expected.has_value()) << command;
     EXPECT_EQ(rig.catalogue.GetDeviceValue(row.key).value_or("?"), *expected) << command;
-    if (!CDtuCatalogue::FieldsOf(row.key).empty())
+    if (!CDtuCatalogue::FieldsOf(row.key).empty()) {
       EXPECT_EQ(rig.pages.fields.Shown(row.key, 0), rig.catalogue.GetValue(row.key).value_or("?")) << command;
+    }
   }
   // The serial format is shown in its page form.
   EXPECT_EQ(rig.pages.fields.Shown(5, 0), "8N1");

@@ -14,15 +14,6 @@ int Count(const std::string& haystack, const std::string& needle) {
   return n;
 }
 
-// The command the device knows an instance by, built here from the
-// catalogue's command text and the device's numbering rule.
-std::string DeviceCommand(const CCommandEntry& entry, int instance) {
-  if (entry.instances < 2) return entry.command;
-  char nn[8];
-  std::snprintf(nn, sizeof nn, "%02d", instance + 1);
-  return std::string(entry.command) + nn;
-}
-
 TEST(RtuConfigurator, ReloadEntersAndEveryListedValueReachesThePages) {
   CRtuRig rig;
   ASSERT_TRUE(rig.ReloadAndRead());
