@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/integration/support/download_rig.h"
+#include "tests/support/download_rig.h"
 
 namespace {
 

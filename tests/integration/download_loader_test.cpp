@@ -9,17 +9,10 @@
 #include <vector>
 
 #include "support/download_rig.h"
+#include "support/log_lines.h"
 
 namespace {
 
-std::vector<std::string> LogMessages(const std::string& log) {
-  std::vector<std::string> lines;
-  static const std::regex kLine(R"(<Time:\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}>:([^\r]*\r\n))");
-  for (std::sregex_iterator it(log.begin(), log.end(), kLine), end; it != end; ++it) {
-    lines.push_back((*it)[1]);
-  }
-  return lines;
-}
 
 std::string Pattern(std::size_t length, unsigned seed = 7) {
   std::string bytes(length, '\0');

@@ -196,25 +196,16 @@ TEST_F(ConfiguratorFixture, SaveWritesOnlyEditsAndRetriesFailures) {
   EXPECT_EQ(device.Written(), "AT+USERNAME=user\r\n");  // only the failed one again
 }
 
-TEST(ConfiguratorShutdown, DestroyingMidActionJoinsAtOnce) {
-  CRtuCatalogue catalogue;
-  CMemoryPages pages;
-  CRecordingView view;
-  CScriptedPrompts prompts;
-  CPendingClock clock;
-  CScriptedDevice device;
+TEST_F(ConfiguratorFixture, DestroyingMidActionJoinsAtOnce) {
+  // The specified profile: AT+SHOW would wait 15 s, three times over.
+  core = std::make_unique<CConfigurator>(profile, device, CTimingProfile::Specified(), view, prompts, clock);
+  device.core = core.get();
   device.answer = [](const std::string&) { return std::string(); };  // never answers
-  CRtuProfile profile{catalogue, pages};
-  {
-    // The specified profile: AT+SHOW would wait 15 s, three times over.
-    CConfigurator core(profile, device, CTimingProfile::Specified(), view, prompts, clock);
-    device.core = &core;
-    core.InitConfigurator();
-    core.RequestAction(kActionDirectEntry);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(core.GetState(), CConfigurator::kBusy);
-  }  // must not hang here
-  SUCCEED();
+  core->InitConfigurator();
+  core->RequestAction(kActionDirectEntry);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(core->GetState(), CConfigurator::kBusy);
+  core.reset();  // must not hang here
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 
 #include "base/timing_profile.h"
 #include "download/download_engine.h"
+#include "support/log_lines.h"
 
 namespace {
 
@@ -130,15 +131,6 @@ class CFakeView : public CDownloadView, public CDownloadPrompts {
   std::atomic<int> closes_{0};
 };
 
-// The messages of the log after its banner, time prefixes removed.
-std::vector<std::string> LogMessages(const std::string& log) {
-  std::vector<std::string> lines;
-  static const std::regex kLine(R"(<Time:\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}>:([^\r]*\r\n))");
-  for (std::sregex_iterator it(log.begin(), log.end(), kLine), end; it != end; ++it) {
-    lines.push_back((*it)[1]);
-  }
-  return lines;
-}
 
 // What a variant must do, written out here rather than taken from the code.
 struct CVariantCase {
