@@ -8,7 +8,6 @@
 
 struct CTimingProfile {
   // Serial channel.
-  int pendingReadWaitMs = 20;  // RTU; the DTU variant waits 1 ms
   // A write gives up after this long, plus so much per byte, and reports
   // how many bytes the driver took.
   int writeTimeoutBaseMs = 1000;
