@@ -32,14 +32,9 @@ class CEvent {
     return ok;
   }
 
-  bool IsSet() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return signalled_;
-  }
-
  private:
   const bool manualReset_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable cv_;
   bool signalled_ = false;
 };

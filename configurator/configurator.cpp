@@ -10,12 +10,11 @@ CConfigurator::CConfigurator(CConfiguratorProfile& profile, CBytePort& port, con
       prompts_(prompts),
       clock_(clock),
       exchange_(port, profile.Commands(), timing, profile.Texts().sizes, profile.Texts().logBanner),
-      timing_(timing) {
+      workerPollMs_(timing.workerPollMs) {
   exchange_.SetLogSink([this](const std::string& text) { view_.ShowLog(text); });
 }
 
 CConfigurator::~CConfigurator() {
-  stop_.store(true);
   exchange_.Shutdown();
   if (worker_.joinable()) worker_.join();
   exchange_.SetLogSink(nullptr);
@@ -59,6 +58,7 @@ bool CConfigurator::BeginApplyFile(const std::function<void()>& parse) {
 }
 
 void CConfigurator::OnReloadButton() {
+  bool waiting = false;
   {
     std::lock_guard<std::mutex> lock(modeMutex_);
     if (state_.load() == kWaitRestart) {
@@ -68,14 +68,16 @@ void CConfigurator::OnReloadButton() {
       generation_.fetch_add(1);
       return;
     }
-    if (port_.IsOpen()) {
+    waiting = port_.IsOpen();
+    if (waiting) {
       ApplyMode(EButtonMode::kWaiting);
       exchange_.AppendLog(Texts().restartLog);
       state_.store(kWaitRestart);
       generation_.fetch_add(1);
     }
   }
-  if (!port_.IsOpen()) {
+  // Message boxes block: never under the lock.
+  if (!waiting) {
     prompts_.ShowMessage(Texts().portClosed, Texts().tipsCaption);
     return;
   }
@@ -141,7 +143,7 @@ int CConfigurator::CommandStep(int key, int instance) {
 }
 
 void CConfigurator::WorkerLoop() {
-  while (!stop_.load()) {
+  while (!exchange_.IsShuttingDown()) {
     uint32_t generation = 0;
     int action = 0;
     {
@@ -156,7 +158,7 @@ void CConfigurator::WorkerLoop() {
       }
     }
     if (action == 0) {
-      exchange_.Pause(timing_.workerPollMs);
+      exchange_.Pause(workerPollMs_);
       continue;
     }
     profile_.RunAction(action, *this);

@@ -115,7 +115,7 @@ class CConfigurator {
   CPrompts& prompts_;
   CClockSource& clock_;
   CExchange exchange_;
-  const CTimingProfile timing_;
+  const int workerPollMs_;
 
   std::atomic<int32_t> state_{kIdle};
   std::atomic<int32_t> pending_{0};
@@ -123,6 +123,5 @@ class CConfigurator {
   // so a worker finishing an old action does not undo a newer state.
   std::atomic<uint32_t> generation_{0};
   std::mutex modeMutex_;
-  std::atomic<bool> stop_{false};
   std::thread worker_;
 };

@@ -127,11 +127,6 @@ bool CExchange::ReceivedContains(const char* text) const {
   return received_.find(text) != std::string::npos;
 }
 
-int CExchange::ReceivedLength() const {
-  std::lock_guard<std::mutex> lock(receiveMutex_);
-  return static_cast<int>(received_.size());
-}
-
 void CExchange::AbortWait() {
   replyCode_.store(kAborted);
   replyEvent_.Set();

@@ -43,7 +43,6 @@ class CExchange {
   void AcceptReply(const char* chunk, int length);
   std::string ReplyText() const;
   bool ReceivedContains(const char* text) const;
-  int ReceivedLength() const;
 
   // Ends a wait in progress at once with failure (the port was closed).
   void AbortWait();
@@ -58,9 +57,6 @@ class CExchange {
   void ClearLog();
   std::string LogText() const { return log_.Text(); }
   void SetLogSink(std::function<void(const std::string&)> sink);
-
-  const CTimingProfile& Timing() const { return timing_; }
-  CBytePort& Port() { return port_; }
 
  private:
   void AppendLocked(const char* chunk, int length);

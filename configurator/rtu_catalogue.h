@@ -23,7 +23,6 @@ struct CRtuEntryDef {
 class CRtuCatalogue : public CCommandCatalogue {
  public:
   static constexpr int kMaxValueLength = 199;
-  static constexpr int kMaxInstances = 50;
   static constexpr int kLastParameterKey = 70;  // the parameter walk covers keys 0..70
   static constexpr int kFirstCommandKey = 72;   // keys from here are device commands
   static constexpr int kListingKey = 72;        // "AT+SHOW"
@@ -41,8 +40,6 @@ class CRtuCatalogue : public CCommandCatalogue {
   // Table order, without the end entry.
   int EntryCount() const { return static_cast<int>(entries_.size()); }
   const CCommandEntry& Entry(int index) const { return entries_[index].command; }
-  const char* LabelName(int index) const { return entries_[index].labelName; }
-  const char* LabelSuffix(int index) const { return entries_[index].labelSuffix; }
   // Index in table order of the first entry with this key, or -1.
   int IndexOf(int key) const;
 

@@ -28,7 +28,6 @@ class CDtuProfile : public CActionProfile {
   CCommandCatalogue& Commands() override { return catalogue_; }
 
   CDtuCatalogue& Catalogue() { return catalogue_; }
-  CDtuPageFields& Pages() { return pages_; }
 
   // "Save": copy the MQTT server fields, then action 2 (even the copy needs
   // no port).

@@ -29,6 +29,14 @@ class CConfiguratorRig {
  public:
   virtual ~CConfiguratorRig() { Stop(); }
 
+  // The simulated device's AT side: values, faults, the commands it took.
+  virtual devsim::CAtDevice& Device() = 0;
+  std::string DeviceValue(const std::string& command) {
+    std::string value;
+    Device().GetValue(command, value);
+    return value;
+  }
+
   // Bounded wait for the worker to return to Idle (a hang fails the test).
   bool WaitIdle(int seconds = 60) {
     for (int i = 0; i < seconds * 200; ++i) {
@@ -135,12 +143,7 @@ class CRtuRig : public CConfiguratorRig {
     Start(*device, profile, CSerialVariant::Rtu());
   }
   ~CRtuRig() override { Stop(); }
-
-  std::string DeviceValue(const std::string& command) {
-    std::string value;
-    device->GetValue(command, value);
-    return value;
-  }
+  devsim::CAtDevice& Device() override { return *device; }
 
   CRtuCatalogue catalogue;
   CMemoryPages pages;
@@ -188,12 +191,7 @@ class CDtuRig : public CConfiguratorRig {
   }
   ~CDtuRig() override { Stop(); }
 
-  devsim::CAtDevice& Device() { return dtu->Device(); }
-  std::string DeviceValue(const std::string& command) {
-    std::string value;
-    Device().GetValue(command, value);
-    return value;
-  }
+  devsim::CAtDevice& Device() override { return dtu->Device(); }
 
   CDtuCatalogue catalogue;
   CDtuMemoryPages pages;
