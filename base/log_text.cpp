@@ -15,22 +15,34 @@ std::string CLogText::TimeStamp(std::time_t t) {
   return std::string("<Time:") + stamp + ">:";
 }
 
-std::string CLogText::Append(const std::string& message) {
+void CLogText::Append(const std::string& message) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (text_.size() >= kLogResetSize) text_.clear();
-  if (!message.empty()) {
-    text_ += TimeStamp(clock_());
-    text_ += message;
+  if (text_.size() >= kLogResetSize) {
+    text_.clear();
+    if (sink_) sink_->OnLogCleared();
   }
-  return text_;
+  if (message.empty()) return;
+  std::string line = TimeStamp(clock_());
+  line += message;
+  text_ += line;
+  if (sink_) sink_->OnLogAppended(line);
 }
 
 void CLogText::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   text_.clear();
+  if (sink_) sink_->OnLogCleared();
 }
 
 std::string CLogText::Text() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return text_;
+}
+
+void CLogText::SetSink(CLogSink* sink) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sink_ = sink;
+  if (!sink_) return;
+  sink_->OnLogCleared();
+  if (!text_.empty()) sink_->OnLogAppended(text_);
 }

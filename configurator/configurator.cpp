@@ -3,15 +3,14 @@
 #include <chrono>
 
 CConfigurator::CConfigurator(CConfiguratorProfile& profile, CBytePort& port, const CTimingProfile& timing,
-                             CConfiguratorView& view, CPrompts& prompts, CClockSource& clock)
+                             CConfiguratorView& view, CPrompts& prompts)
     : profile_(profile),
       port_(port),
       view_(view),
       prompts_(prompts),
-      clock_(clock),
       exchange_(port, profile.Commands(), timing, profile.Texts().sizes, profile.Texts().logBanner),
       workerPollMs_(timing.workerPollMs) {
-  exchange_.SetLogSink([this](const std::string& text) { view_.ShowLog(text); });
+  exchange_.SetLogSink(&view_);
 }
 
 CConfigurator::~CConfigurator() {
@@ -22,7 +21,6 @@ CConfigurator::~CConfigurator() {
 
 void CConfigurator::InitConfigurator() {
   if (worker_.joinable()) return;
-  view_.ShowLog(exchange_.LogText());
   worker_ = std::thread([this] { WorkerLoop(); });
 }
 
@@ -59,6 +57,7 @@ bool CConfigurator::BeginApplyFile(const std::function<void()>& parse) {
 
 void CConfigurator::OnReloadButton() {
   bool waiting = false;
+  CPromptTicket ticket = 0;
   {
     std::lock_guard<std::mutex> lock(modeMutex_);
     if (state_.load() == kWaitRestart) {
@@ -72,6 +71,8 @@ void CConfigurator::OnReloadButton() {
     if (waiting) {
       ApplyMode(EButtonMode::kWaiting);
       exchange_.AppendLog(Texts().restartLog);
+      ticket = NewPromptTicket();
+      restartTicket_.store(ticket);
       state_.store(kWaitRestart);
       generation_.fetch_add(1);
     }
@@ -82,7 +83,7 @@ void CConfigurator::OnReloadButton() {
     return;
   }
   // Modal: returns when the user or the announcement closed it.
-  prompts_.ShowRestartPrompt(Texts().restartPrompt, Texts().tipsCaption);
+  prompts_.ShowRestartPrompt(ticket, Texts().restartPrompt, Texts().tipsCaption);
 }
 
 void CConfigurator::OnFactoryButton() {
@@ -120,16 +121,34 @@ void CConfigurator::OnConfiguratorBytes(const char* chunk, int length) {
   if (state != kWaitRestart) return;
   exchange_.AppendReceived(chunk, length);
   if (!exchange_.ReceivedContains(kConfigureAnnouncement)) return;
+  const CPromptTicket ticket = restartTicket_.load();
   {
     std::lock_guard<std::mutex> lock(modeMutex_);
     if (state_.load() != kWaitRestart) return;  // cancelled meanwhile
-    if (Texts().closePromptFirst) prompts_.CloseRestartPrompt();
+    if (Texts().closePromptFirst) prompts_.CloseRestartPrompt(ticket);
     exchange_.AppendLog(Texts().enteredLog);
     exchange_.AppendLog(Texts().loadingLog);
     ApplyMode(EButtonMode::kWaiting);
     StartActionLocked(kActionEnterAndRead);
   }
-  if (!Texts().closePromptFirst) prompts_.CloseRestartPrompt();
+  if (!Texts().closePromptFirst) prompts_.CloseRestartPrompt(ticket);
+}
+
+void CConfigurator::SetClockText(const std::string& text) {
+  std::lock_guard<std::mutex> lock(clockMutex_);
+  clockText_ = text;
+}
+
+bool CConfigurator::HasClockText() const {
+  std::lock_guard<std::mutex> lock(clockMutex_);
+  return !clockText_.empty();
+}
+
+std::string CConfigurator::TakeClockText() {
+  std::lock_guard<std::mutex> lock(clockMutex_);
+  std::string text;
+  text.swap(clockText_);
+  return text;
 }
 
 int CConfigurator::CommandStep(int key, int instance) {
@@ -148,7 +167,7 @@ void CConfigurator::WorkerLoop() {
     int action = 0;
     {
       std::lock_guard<std::mutex> lock(modeMutex_);
-      if (state_.load() != kBusy && !clock_.ClockText().empty()) {
+      if (state_.load() != kBusy && HasClockText()) {
         // The clock is set from Idle or while waiting for a restart, without the busy mode.
         StartActionLocked(kActionSetClock);
       }

@@ -61,7 +61,7 @@ class CConfigurator {
   static constexpr const char* kConfigureAnnouncement = "CONFIGURE PROGRAM";
 
   CConfigurator(CConfiguratorProfile& profile, CBytePort& port, const CTimingProfile& timing,
-                CConfiguratorView& view, CPrompts& prompts, CClockSource& clock);
+                CConfiguratorView& view, CPrompts& prompts);
   // Stops the worker, even in the middle of an action, and joins it.
   ~CConfigurator();
   CConfigurator(const CConfigurator&) = delete;
@@ -76,7 +76,13 @@ class CConfigurator {
   // "Factory Setting": asks first where the profile wants it, then action 6.
   void OnFactoryButton();
   void OnPortClosed();
-  void PokeStep();  // the 50 ms poke timer
+  // The basic settings page's clock text to send ("AT+EXCCLK=" value): the
+  // worker sends it from Idle or while waiting for a restart.
+  void SetClockText(const std::string& text);
+  bool HasClockText() const;
+  // Any thread: the 50 ms restart poke, written only while waiting for a restart.
+  void PokeStep();
+  bool WantsPokes() const { return state_.load() == kWaitRestart; }
   // For a loaded configuration file: busy mode, then `parse` stores the
   // file's values, then action 9 starts. Nothing happens (false) unless the
   // configurator is Idle, so no other action can slip in between.
@@ -92,7 +98,8 @@ class CConfigurator {
   CExchange& Exchange() { return exchange_; }
   CConfiguratorView& View() { return view_; }
   CPrompts& Prompts() { return prompts_; }
-  CClockSource& Clock() { return clock_; }
+  // The clock text pushed by the page, emptied by taking it.
+  std::string TakeClockText();
   const CConfiguratorTexts& Texts() const { return profile_.Texts(); }
   void AppendLog(const std::string& message) { exchange_.AppendLog(message); }
   bool ShuttingDown() const { return exchange_.IsShuttingDown(); }
@@ -113,7 +120,6 @@ class CConfigurator {
   CBytePort& port_;
   CConfiguratorView& view_;
   CPrompts& prompts_;
-  CClockSource& clock_;
   CExchange exchange_;
   const int workerPollMs_;
 
@@ -123,5 +129,9 @@ class CConfigurator {
   // so a worker finishing an old action does not undo a newer state.
   std::atomic<uint32_t> generation_{0};
   std::mutex modeMutex_;
+  // The restart prompt of the current wait; the announcement closes this one.
+  std::atomic<CPromptTicket> restartTicket_{0};
+  mutable std::mutex clockMutex_;
+  std::string clockText_;
   std::thread worker_;
 };

@@ -31,6 +31,9 @@ int CExchange::SendCommand(int key, int instance, std::string& sent) {
   }
   replyCode_.store(kNoReply);
   replyEvent_.Reset();
+  // Looked at only after the reset: a stop that came just before it would
+  // otherwise be wiped out and the wait would run its whole time-out.
+  if (shuttingDown_.load()) return 0;
 
   if (!port_.IsOpen()) return 0;
   if (port_.WriteData(text.data(), static_cast<int>(text.size())) < static_cast<int>(text.size()))
@@ -106,15 +109,17 @@ void CExchange::AcceptReply(const char* chunk, int length) {
 void CExchange::Recognise() {
   const CCommandEntry* entry = catalogue_.FindCommand(currentKey_.load());
   if (!entry) return;
-  if (entry->okText[0] != '\0' && received_.find(entry->okText) != std::string::npos) {
-    replyCode_.store(kOkSeen);
-    replyEvent_.Set();
-  }
-  // Checked second on purpose: a reply holding both texts counts as an error.
+  // Decided before the waiter is woken: a reply holding both texts counts as
+  // an error, and the waiter must never see OK first.
+  int32_t code = kNoReply;
   if (entry->errorText[0] != '\0' && received_.find(entry->errorText) != std::string::npos) {
-    replyCode_.store(kErrorSeen);
-    replyEvent_.Set();
+    code = kErrorSeen;
+  } else if (entry->okText[0] != '\0' && received_.find(entry->okText) != std::string::npos) {
+    code = kOkSeen;
   }
+  if (code == kNoReply) return;
+  replyCode_.store(code);
+  replyEvent_.Set();
 }
 
 std::string CExchange::ReplyText() const {
@@ -138,19 +143,3 @@ void CExchange::Shutdown() {
   AbortWait();
 }
 
-void CExchange::AppendLog(const std::string& message) {
-  const std::string text = log_.Append(message);
-  std::lock_guard<std::mutex> lock(sinkMutex_);
-  if (logSink_ && !message.empty()) logSink_(text);
-}
-
-void CExchange::ClearLog() {
-  log_.Clear();
-  std::lock_guard<std::mutex> lock(sinkMutex_);
-  if (logSink_) logSink_(std::string());
-}
-
-void CExchange::SetLogSink(std::function<void(const std::string&)> sink) {
-  std::lock_guard<std::mutex> lock(sinkMutex_);
-  logSink_ = std::move(sink);
-}

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 
@@ -52,11 +51,11 @@ class CExchange {
   // Sleeps unless shutting down; false when the sleep was cut short.
   bool Pause(int ms);
 
-  // Log: one time-stamped line; the sink gets the whole text after each append.
-  void AppendLog(const std::string& message);
-  void ClearLog();
+  // Log: one time-stamped line per message; the sink gets each line as it is added.
+  void AppendLog(const std::string& message) { log_.Append(message); }
+  void ClearLog() { log_.Clear(); }
   std::string LogText() const { return log_.Text(); }
-  void SetLogSink(std::function<void(const std::string&)> sink);
+  void SetLogSink(CLogSink* sink) { log_.SetSink(sink); }
 
  private:
   void AppendLocked(const char* chunk, int length);
@@ -77,6 +76,4 @@ class CExchange {
   std::string received_;
 
   CLogText log_;
-  std::mutex sinkMutex_;
-  std::function<void(const std::string&)> logSink_;
 };

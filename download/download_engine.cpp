@@ -23,7 +23,7 @@ constexpr uint32_t kProgressRangeMask = 0xFFFF;  // the progress bar takes a 16-
 }  // namespace
 
 CDownloadEngine::CDownloadEngine(const CDownloadVariant& variant, CBytePort& port,
-                                 CDownloadView& view, CDownloadPrompts& prompts,
+                                 CDownloadView& view, CPrompts& prompts,
                                  const CTimingProfile& timing, CLogText::Clock clock)
     : variant_(variant),
       port_(port),
@@ -33,6 +33,7 @@ CDownloadEngine::CDownloadEngine(const CDownloadVariant& variant, CBytePort& por
       ackWaitMs_(timing.*variant.ackWait),
       log_(variant.banner, std::move(clock)),
       image_(new uint8_t[kImageCapacity]) {
+  log_.SetSink(&view_);
   transferThread_ = std::thread([this] { TransferLoop(); });
 }
 
@@ -40,6 +41,7 @@ CDownloadEngine::~CDownloadEngine() {
   quit_.store(1);
   ackSignal_.Set();
   if (transferThread_.joinable()) transferThread_.join();
+  log_.SetSink(nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -63,7 +65,8 @@ CDownloadEngine::EStartResult CDownloadEngine::StartDownload(const std::string& 
   // Modal boxes run outside the lock: the receive loop must still be able to
   // answer the greeting (and close the restart prompt) while one is open.
   if (result == kStarted) {
-    prompts_.ShowRestartPrompt(CDownloadTexts::kRestartDevice, CDownloadTexts::kTipsCaption);
+    prompts_.ShowRestartPrompt(restartTicket_.load(), CDownloadTexts::kRestartDevice,
+                               CDownloadTexts::kTipsCaption);
   } else if (!message.empty()) {
     prompts_.ShowMessage(message, caption);
   }
@@ -98,6 +101,7 @@ CDownloadEngine::EStartResult CDownloadEngine::PrepareStart(const std::string& p
   view_.SetProgressRange(static_cast<int>(CountBlocks(length_.load()) & kProgressRangeMask));
   view_.ShowDownloadingLook(true);
   run_.fetch_add(1);
+  restartTicket_.store(NewPromptTicket());
   EnterState(programType == CDownloadTexts::kBootProgramType ? kWaitBootAnnounce : kWaitLoader);
   downloading_.store(1);
   return kStarted;
@@ -169,11 +173,10 @@ void CDownloadEngine::PerformStopStep() {
 void CDownloadEngine::ClearLog() {
   std::lock_guard<std::mutex> lock(mutex_);
   log_.Clear();
-  view_.ShowLog(log_.Text());
 }
 
 void CDownloadEngine::AppendLog(const std::string& message) {
-  view_.ShowLog(log_.Append(message));
+  log_.Append(message);
 }
 
 void CDownloadEngine::AppendBlockLog(const char* format, int32_t blockNumber) {
@@ -239,7 +242,7 @@ void CDownloadEngine::Receive(const char* bytes, int length) {
       if (first == kLoaderGreeting) {
         WriteLocked(&kGreetingAnswer, 1);
         next = variant_.greetedState;
-        prompts_.CloseRestartPrompt();
+        prompts_.CloseRestartPrompt(restartTicket_.load());
       }
       // An error text undoes a greeting of the same read. The text is
       // consumed: left in the buffer it would undo every later greeting too.

@@ -43,7 +43,7 @@ class CDownloadEngine {
   };
 
   CDownloadEngine(const CDownloadVariant& variant, CBytePort& port, CDownloadView& view,
-                  CDownloadPrompts& prompts, const CTimingProfile& timing,
+                  CPrompts& prompts, const CTimingProfile& timing,
                   CLogText::Clock clock = nullptr);
   // Stops the transfer thread and waits for it, also in the middle of a block.
   ~CDownloadEngine();
@@ -90,7 +90,7 @@ class CDownloadEngine {
   const CDownloadVariant& variant_;
   CBytePort& port_;
   CDownloadView& view_;
-  CDownloadPrompts& prompts_;
+  CPrompts& prompts_;
   const CTimingProfile timing_;
   const int ackWaitMs_;
 
@@ -102,6 +102,8 @@ class CDownloadEngine {
   std::atomic<int32_t> run_{0};        // counts starts, so a late result of an old run is dropped
   std::atomic<int32_t> awaitingAck_{0};
   std::atomic<int32_t> quit_{0};
+  // The restart prompt of the current start; the loader's greeting closes this one.
+  std::atomic<CPromptTicket> restartTicket_{0};
 
   // Auto-reset: a raised signal ends exactly one wait.
   CEvent ackSignal_{false};

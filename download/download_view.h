@@ -12,11 +12,12 @@
 
 #include <string>
 
-class CDownloadView {
+#include "base/log_text.h"
+#include "base/prompts.h"
+
+// The download log arrives through CLogSink, one call per line.
+class CDownloadView : public CLogSink {
  public:
-  virtual ~CDownloadView() = default;
-  // The whole download log after a change; the view shows it scrolled to the end.
-  virtual void ShowLog(const std::string& text) = 0;
   // Progress bar range 0..blocks, step 1.
   virtual void SetProgressRange(int blocks) = 0;
   virtual void SetProgressPosition(int position) = 0;
@@ -26,16 +27,5 @@ class CDownloadView {
   virtual void ShowDownloadingLook(bool downloading) = 0;
 };
 
-class CDownloadPrompts {
- public:
-  virtual ~CDownloadPrompts() = default;
-  // A modal message box; returns when the user has closed it. UI thread only.
-  virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
-  // The modal "restart the device" box; returns when the user pressed OK or
-  // when CloseRestartPrompt closed it. UI thread only.
-  virtual void ShowRestartPrompt(const std::string& text, const std::string& caption) = 0;
-  // Closes that box as if OK had been pressed. Called from the receive loop
-  // when the loader greets; it may arrive before the box has opened, in which
-  // case the box that is about to open is the one meant.
-  virtual void CloseRestartPrompt() = 0;
-};
+// The page's prompts are the common ones (base/prompts.h): the restart box
+// carries a ticket, closed from the receive loop when the loader greets.

@@ -132,10 +132,9 @@ void CDtuProfile::ApplyFile(CConfigurator& core) {
 
 void CDtuProfile::SetClock(CConfigurator& core) {
   core.View().EnableClockControls(false);
-  catalogue_.SetValue(CDtuCatalogue::kClockKey, core.Clock().ClockText());
+  catalogue_.SetValue(CDtuCatalogue::kClockKey, core.TakeClockText());
   std::string sent;
   const int result = core.Exchange().SendCommand(CDtuCatalogue::kClockKey, 0, sent);
-  core.Clock().ClearClockText();
   core.View().EnableClockControls(true);
   if (!core.ShuttingDown())
     core.Prompts().ShowMessage(result == 1 ? "Set Success" : "Set Failure", core.Texts().tipsCaption);

@@ -19,15 +19,17 @@ class CSinkPort : public CBytePort {
   int WriteData(const void*, int length) override { return length; }
 };
 
-class CNullPage : public CDownloadView, public CDownloadPrompts {
+class CNullPage : public CDownloadView, public CPrompts {
  public:
-  void ShowLog(const std::string&) override {}
+  void OnLogCleared() override {}
+  void OnLogAppended(const std::string&) override {}
   void SetProgressRange(int) override {}
   void SetProgressPosition(int) override {}
   void ShowDownloadingLook(bool) override {}
   void ShowMessage(const std::string&, const std::string&) override {}
-  void ShowRestartPrompt(const std::string&, const std::string&) override {}
-  void CloseRestartPrompt() override {}
+  bool Confirm(const std::string&, const std::string&) override { return true; }
+  void ShowRestartPrompt(CPromptTicket, const std::string&, const std::string&) override {}
+  void CloseRestartPrompt(CPromptTicket) override {}
 };
 
 std::string ImagePath() {

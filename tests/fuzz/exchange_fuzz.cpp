@@ -5,7 +5,7 @@
 #include <string>
 
 #include "configurator/exchange.h"
-#include "configurator/rtu_catalogue.h"
+#include "rtu_configurator/rtu_catalogue.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fuzz_file.h"
-#include "configurator/rtu_catalogue.h"
-#include "configurator/rtu_config_file.h"
+#include "rtu_configurator/rtu_catalogue.h"
+#include "rtu_configurator/rtu_config_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = FuzzFilePath("rtu_config_fuzz");

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "configurator/rtu_catalogue.h"
+#include "rtu_configurator/rtu_catalogue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CRtuCatalogue catalogue;

@@ -128,12 +128,12 @@ TEST(DtuConfigurator, FailedWriteIsRetriedAndExfunIsNeverWritten) {
 TEST(DtuConfigurator, ClockStepLogsNothing) {
   CDtuRig rig(true);
   const std::string before = rig.view.Log();
-  rig.clock.Set("2024-05-01 10:20:30");
+  rig.core->SetClockText("2024-05-01 10:20:30");
   EXPECT_EQ(rig.WaitMessage(1), "Tips: Set Success");
   ASSERT_TRUE(rig.WaitIdle());
   EXPECT_EQ(rig.TakeWire(), "AT+EXCCLK=2024-05-01 10:20:30\r\n");
   EXPECT_EQ(rig.view.Log(), before);
-  EXPECT_EQ(rig.clock.ClockText(), "");
+  EXPECT_FALSE(rig.core->HasClockText());
   EXPECT_EQ(rig.catalogue.GetValue(CDtuCatalogue::kClockKey).value_or(""), "2024-05-01 10:20:30");
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "configurator/exchange.h"
-#include "configurator/rtu_catalogue.h"
+#include "rtu_configurator/rtu_catalogue.h"
 #include "serial/receive_loop.h"
 #include "serial/serial_channel.h"
 #include "sim/at_device.h"

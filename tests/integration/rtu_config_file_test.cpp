@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "configurator/rtu_config_file.h"
+#include "rtu_configurator/rtu_config_file.h"
 #include "support/configurator_rig.h"
 #include "support/temp_files.h"
 

@@ -114,14 +114,14 @@ TEST(RtuConfigurator, FactoryResetWithFailingReadsRetriesThreeTimes) {
 
 TEST(RtuConfigurator, ClockIsSetByTheWorker) {
   CRtuRig rig(true);
-  rig.clock.Set("2024/05/01,10:20:30,3");
+  rig.core->SetClockText("2024/05/01,10:20:30,3");
   ASSERT_TRUE(rig.sim->WaitForHostBytes("AT+EXCCLK=2024/05/01,10:20:30,3\r\n", 10000));
   ASSERT_TRUE(rig.WaitIdle());
   for (int i = 0; i < 1000 && rig.prompts.Messages().empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_FALSE(rig.prompts.Messages().empty());
   EXPECT_EQ(rig.prompts.Messages().back(), "Tips: Set Success");
-  EXPECT_EQ(rig.clock.ClockText(), "");
+  EXPECT_FALSE(rig.core->HasClockText());
   EXPECT_EQ(rig.TakeWire(), "AT+EXCCLK=2024/05/01,10:20:30,3\r\n");
 }
 

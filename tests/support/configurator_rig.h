@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "configurator/configurator.h"
-#include "configurator/rtu_catalogue.h"
-#include "configurator/rtu_profile.h"
+#include "rtu_configurator/rtu_catalogue.h"
+#include "rtu_configurator/rtu_profile.h"
 #include "dtu_configurator/dtu_catalogue.h"
 #include "dtu_configurator/dtu_profile.h"
 #include "serial/receive_loop.h"
@@ -84,7 +84,6 @@ class CConfiguratorRig {
   CTimingProfile timing = CTimingProfile::Short();
   CRecordingView view;
   CScriptedPrompts prompts;
-  CPendingClock clock;
   std::unique_ptr<devsim::CDevSim> sim;
   std::unique_ptr<CSerial> serial;
   std::unique_ptr<CConfigurator> core;
@@ -96,7 +95,7 @@ class CConfiguratorRig {
     if (!sim->Start()) ADD_FAILURE() << sim->LastError();
     serial = std::make_unique<CSerial>(variant, timing);
     if (!serial->OpenPort(sim->DevicePath(), 115200, 8, 0, 0)) ADD_FAILURE() << "cannot open " << sim->DevicePath();
-    core = std::make_unique<CConfigurator>(profile, *serial, timing, view, prompts, clock);
+    core = std::make_unique<CConfigurator>(profile, *serial, timing, view, prompts);
     loop = std::make_unique<CReceiveLoop>(
         *serial,
         [this](const char* data, int length) {

@@ -25,11 +25,15 @@
 #include "sim/devsim.h"
 #include "sim/loader_personality.h"
 
-class CRigPage : public CDownloadView, public CDownloadPrompts {
+class CRigPage : public CDownloadView, public CPrompts {
  public:
-  void ShowLog(const std::string& text) override {
+  void OnLogCleared() override {
     std::lock_guard<std::mutex> lock(mutex_);
-    log_ = text;
+    log_.clear();
+  }
+  void OnLogAppended(const std::string& text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_ += text;
   }
   void SetProgressRange(int blocks) override { range_.store(blocks); }
   void SetProgressPosition(int position) override {
@@ -41,8 +45,9 @@ class CRigPage : public CDownloadView, public CDownloadPrompts {
     std::lock_guard<std::mutex> lock(mutex_);
     messages_.push_back(caption + "|" + text);
   }
-  void ShowRestartPrompt(const std::string&, const std::string&) override { prompts_.fetch_add(1); }
-  void CloseRestartPrompt() override { closes_.fetch_add(1); }
+  void ShowRestartPrompt(CPromptTicket, const std::string&, const std::string&) override { prompts_.fetch_add(1); }
+  bool Confirm(const std::string&, const std::string&) override { return true; }
+  void CloseRestartPrompt(CPromptTicket) override { closes_.fetch_add(1); }
 
   std::string Log() const {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -80,9 +80,15 @@ class CRecordingView : public CConfiguratorView {
     std::lock_guard<std::mutex> lock(mutex_);
     modes.push_back(mode);
   }
-  void ShowLog(const std::string& text) override {
+  void OnLogCleared() override {
     std::lock_guard<std::mutex> lock(mutex_);
-    log = text;
+    log.clear();
+    ++clears;
+  }
+  void OnLogAppended(const std::string& text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log += text;
+    ++appends;
   }
   void ShowCacheNote(const std::string& text) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -97,9 +103,14 @@ class CRecordingView : public CConfiguratorView {
     progress.emplace_back(done, total);
   }
 
+  // The log as the view mirrors it from the appended lines.
   std::string Log() {
     std::lock_guard<std::mutex> lock(mutex_);
     return log;
+  }
+  int Appends() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return appends;
   }
   std::string CacheNote() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -122,6 +133,8 @@ class CRecordingView : public CConfiguratorView {
   std::mutex mutex_;
   std::vector<EButtonMode> modes;
   std::string log;
+  int clears = 0;
+  int appends = 0;
   std::string cacheNote;
   std::vector<bool> clockControls;
   std::vector<std::pair<int, int>> progress;
@@ -134,12 +147,14 @@ class CScriptedPrompts : public CPrompts {
   bool confirmAnswer = true;
   std::function<void()> onClose;  // set before the test starts its threads
 
-  void ShowRestartPrompt(const std::string& text, const std::string& caption) override {
+  void ShowRestartPrompt(CPromptTicket ticket, const std::string& text, const std::string& caption) override {
     Record(caption + ": " + text);
+    lastTicket.store(ticket);
     restartPrompts.fetch_add(1);
   }
-  void CloseRestartPrompt() override {
+  void CloseRestartPrompt(CPromptTicket ticket) override {
     if (onClose) onClose();
+    lastClosedTicket.store(ticket);
     restartCloses.fetch_add(1);
   }
   void ShowMessage(const std::string& text, const std::string& caption) override { Record(caption + ": " + text); }
@@ -155,6 +170,8 @@ class CScriptedPrompts : public CPrompts {
 
   std::atomic<int> restartPrompts{0};
   std::atomic<int> restartCloses{0};
+  std::atomic<CPromptTicket> lastTicket{0};
+  std::atomic<CPromptTicket> lastClosedTicket{0};
 
  private:
   void Record(const std::string& m) {
@@ -163,21 +180,4 @@ class CScriptedPrompts : public CPrompts {
   }
   std::mutex mutex_;
   std::vector<std::string> messages_;
-};
-
-class CPendingClock : public CClockSource {
- public:
-  void Set(const std::string& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    text_ = text;
-  }
-  std::string ClockText() override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return text_;
-  }
-  void ClearClockText() override { Set(""); }
-
- private:
-  std::mutex mutex_;
-  std::string text_;
 };

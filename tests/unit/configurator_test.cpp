@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "configurator/configurator.h"
-#include "configurator/rtu_catalogue.h"
-#include "configurator/rtu_profile.h"
+#include "rtu_configurator/rtu_catalogue.h"
+#include "rtu_configurator/rtu_profile.h"
 #include "support/fake_seams.h"
 
 namespace {
@@ -53,13 +53,12 @@ struct ConfiguratorFixture : ::testing::Test {
   CMemoryPages pages;
   CRecordingView view;
   CScriptedPrompts prompts;
-  CPendingClock clock;
   CScriptedDevice device;
   CRtuProfile profile{catalogue, pages};
   std::unique_ptr<CConfigurator> core;
 
   void SetUp() override {
-    core = std::make_unique<CConfigurator>(profile, device, CTimingProfile::Short(), view, prompts, clock);
+    core = std::make_unique<CConfigurator>(profile, device, CTimingProfile::Short(), view, prompts);
     device.core = core.get();
     core->InitConfigurator();
   }
@@ -162,8 +161,8 @@ TEST_F(ConfiguratorFixture, FactoryQuestionAnsweredCancelDoesNothing) {
 
 TEST_F(ConfiguratorFixture, ClockWithPortClosedReportsFailure) {
   device.open = false;
-  clock.Set("2024/05/01,10:20:30,3");
-  for (int i = 0; i < 2000 && !clock.ClockText().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  core->SetClockText("2024/05/01,10:20:30,3");
+  for (int i = 0; i < 2000 && core->HasClockText(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_TRUE(WaitIdle());
   for (int i = 0; i < 2000 && prompts.Messages().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(prompts.Messages().size(), 1u);
@@ -198,7 +197,7 @@ TEST_F(ConfiguratorFixture, SaveWritesOnlyEditsAndRetriesFailures) {
 
 TEST_F(ConfiguratorFixture, DestroyingMidActionJoinsAtOnce) {
   // The specified profile: AT+SHOW would wait 15 s, three times over.
-  core = std::make_unique<CConfigurator>(profile, device, CTimingProfile::Specified(), view, prompts, clock);
+  core = std::make_unique<CConfigurator>(profile, device, CTimingProfile::Specified(), view, prompts);
   device.core = core.get();
   device.answer = [](const std::string&) { return std::string(); };  // never answers
   core->InitConfigurator();

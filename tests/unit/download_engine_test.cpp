@@ -62,11 +62,15 @@ class CFakePort : public CBytePort {
   std::string all_;
 };
 
-class CFakeView : public CDownloadView, public CDownloadPrompts {
+class CFakeView : public CDownloadView, public CPrompts {
  public:
-  void ShowLog(const std::string& text) override {
+  void OnLogCleared() override {
     std::lock_guard<std::mutex> lock(mutex_);
-    log_ = text;
+    log_.clear();
+  }
+  void OnLogAppended(const std::string& text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_ += text;
   }
   void SetProgressRange(int blocks) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -84,11 +88,12 @@ class CFakeView : public CDownloadView, public CDownloadPrompts {
     std::lock_guard<std::mutex> lock(mutex_);
     messages_.push_back(caption + "|" + text);
   }
-  void ShowRestartPrompt(const std::string& text, const std::string& caption) override {
+  void ShowRestartPrompt(CPromptTicket, const std::string& text, const std::string& caption) override {
     std::lock_guard<std::mutex> lock(mutex_);
     restartPrompts_.push_back(caption + "|" + text);
   }
-  void CloseRestartPrompt() override { closes_.fetch_add(1); }
+  bool Confirm(const std::string&, const std::string&) override { return true; }
+  void CloseRestartPrompt(CPromptTicket) override { closes_.fetch_add(1); }
 
   std::string Log() const {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -8,7 +8,7 @@
 
 #include "base/log_text.h"
 #include "configurator/exchange.h"
-#include "configurator/rtu_catalogue.h"
+#include "rtu_configurator/rtu_catalogue.h"
 
 namespace {
 
@@ -167,12 +167,27 @@ TEST(LogText, LineFormResetAndEmptyMessages) {
   EXPECT_EQ(log.Text(), "");
 }
 
-TEST_F(ExchangeFixture, LogSinkSeesWholeText) {
-  std::string shown;
-  exchange.SetLogSink([&](const std::string& text) { shown = text; });
+// The view mirrors the log from what it is handed: the text as it stands when
+// attached, then one call per line, never the whole text again.
+TEST_F(ExchangeFixture, LogSinkGetsTextOnAttachThenEachLine) {
+  struct CSink : CLogSink {
+    std::vector<std::string> calls;
+    void OnLogCleared() override { calls.push_back("<cleared>"); }
+    void OnLogAppended(const std::string& text) override { calls.push_back(text); }
+  } sink;
+  exchange.SetLogSink(&sink);
   exchange.AppendLog("Set Success\r\n\r\n");
-  EXPECT_EQ(shown.rfind("banner\r\n<Time:", 0), 0u);
-  EXPECT_NE(shown.find(">:Set Success\r\n\r\n"), std::string::npos);
+  exchange.ClearLog();
+  exchange.AppendLog("AT\r\n");
+  exchange.SetLogSink(nullptr);
+  exchange.AppendLog("unseen\r\n");
+  ASSERT_EQ(sink.calls.size(), 5u);
+  EXPECT_EQ(sink.calls[0], "<cleared>");
+  EXPECT_EQ(sink.calls[1].rfind("banner\r\n", 0), 0u);
+  EXPECT_EQ(sink.calls[2].rfind("<Time:", 0), 0u);
+  EXPECT_EQ(sink.calls[2].substr(sink.calls[2].size() - 17), ">:Set Success\r\n\r\n");
+  EXPECT_EQ(sink.calls[3], "<cleared>");
+  EXPECT_EQ(sink.calls[4].substr(sink.calls[4].size() - 6), ">:AT\r\n");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "configurator/rtu_catalogue.h"
+#include "rtu_configurator/rtu_catalogue.h"
 
 #include "configurator/listing_lines.h"
 

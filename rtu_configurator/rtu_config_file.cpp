@@ -1,4 +1,4 @@
-#include "configurator/rtu_config_file.h"
+#include "rtu_configurator/rtu_config_file.h"
 
 #include "configurator/config_file.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "configurator/configurator.h"
-#include "configurator/rtu_catalogue.h"
-#include "configurator/rtu_profile.h"
+#include "rtu_configurator/rtu_catalogue.h"
+#include "rtu_configurator/rtu_profile.h"
 
 constexpr int kRtuConfigTextLimit = 65959;   // characters of the whole text
 constexpr int kRtuConfigRefuseSize = 65961;  // a file this long or longer is refused

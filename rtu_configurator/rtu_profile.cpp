@@ -1,4 +1,4 @@
-#include "configurator/rtu_profile.h"
+#include "rtu_configurator/rtu_profile.h"
 
 #include <vector>
 
@@ -135,9 +135,8 @@ void CRtuProfile::ApplyFile(CConfigurator& core) {
 
 void CRtuProfile::SetClock(CConfigurator& core) {
   core.View().EnableClockControls(false);
-  catalogue_.SetValue(CRtuCatalogue::kClockKey, 0, core.Clock().ClockText());
+  catalogue_.SetValue(CRtuCatalogue::kClockKey, 0, core.TakeClockText());
   const int result = core.CommandStep(CRtuCatalogue::kClockKey);
-  core.Clock().ClearClockText();
   core.View().EnableClockControls(true);
   if (!core.ShuttingDown())
     core.Prompts().ShowMessage(result == 1 ? "Set Success" : "Set Failure", core.Texts().tipsCaption);

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "configurator/action_profile.h"
-#include "configurator/rtu_catalogue.h"
+#include "rtu_configurator/rtu_catalogue.h"
 
 class CRtuProfile : public CActionProfile {
  public:
