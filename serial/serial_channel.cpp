@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <system_error>
 
 namespace {
@@ -135,6 +136,12 @@ class CDriverModemWatcher : public CModemWatcher {
 constexpr int64_t kWritePollSliceMs = 20;
 
 bool IsHangUpError(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+
+const char kBadLineSettings[] = "the line settings are not valid";
+const char kAlreadyOpen[] = "the port is already open";
+const char kNotSerialLine[] = "not a serial line";
+const char kNotPortName[] = "not a serial port name";
+const char kOtherSideClosed[] = "the other side closed the line";
 
 void ApplyRawSettings(const CLineFlags& flags, struct termios2* t) {
   t->c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
@@ -307,38 +314,50 @@ CSerial::~CSerial() { ClosePort(); }
 int CSerial::OpenPort(int portNumber, uint32_t baudRate, uint8_t byteSize, uint8_t stopBits,
                       uint8_t parity) {
   std::string path = BuildComPortPath(portNumber);
-  if (path.empty()) return 0;
+  if (path.empty()) return RefuseName();
   return OpenDevice(path, baudRate, byteSize, stopBits, parity);
 }
 
 int CSerial::OpenPort(const std::string& portName, uint32_t baudRate, uint8_t byteSize,
                       uint8_t stopBits, uint8_t parity) {
   std::string path;
-  if (!ResolvePortName(portName, &path)) return 0;
+  if (!ResolvePortName(portName, &path)) return RefuseName();
   return OpenDevice(path, baudRate, byteSize, stopBits, parity);
 }
 
 int CSerial::OpenDevice(const std::string& devicePath, uint32_t baudRate, uint8_t byteSize,
                         uint8_t stopBits, uint8_t parity) {
-  CLineFlags flags;
-  if (!TranslateLineSettings(baudRate, byteSize, stopBits, parity, &flags)) return 0;
-
   std::lock_guard<std::mutex> openLock(openMutex_);
-  if (open_.load() != 0) return 0;
+  CLineFlags flags;
+  if (!TranslateLineSettings(baudRate, byteSize, stopBits, parity, &flags)) {
+    lastOpenError_ = kBadLineSettings;
+    return 0;
+  }
+  if (open_.load() != 0) {
+    lastOpenError_ = kAlreadyOpen;
+    return 0;
+  }
 
   int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return 0;
+  if (fd < 0) {
+    lastOpenError_ = std::strerror(errno);
+    return 0;
+  }
   // TIOCEXCL alone does not stop root, and this program often runs as
   // root; the lock also keeps out a second channel or another program that
   // locks, as terminal programs do.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // The lock's own word for it ("Resource temporarily unavailable") says
+    // nothing to a user: the port is in use.
+    lastOpenError_ = errno == EWOULDBLOCK ? std::strerror(EBUSY) : std::strerror(errno);
     close(fd);
     return 0;
   }
   bool exclusive = false;
   int wakeFd = -1;
   int eventFd = -1;
-  auto fail = [&]() {
+  auto fail = [&](const char* reason = nullptr) {
+    lastOpenError_ = reason != nullptr ? reason : std::strerror(errno);
     if (eventFd >= 0) close(eventFd);
     if (wakeFd >= 0) close(wakeFd);
     // The exclusive flag belongs to the terminal, which a pseudo-terminal's
@@ -347,10 +366,10 @@ int CSerial::OpenDevice(const std::string& devicePath, uint32_t baudRate, uint8_
     close(fd);
     return 0;
   };
-  if (ioctl(fd, TIOCEXCL) != 0) return fail();  // not a terminal
+  if (ioctl(fd, TIOCEXCL) != 0) return fail(errno == ENOTTY ? kNotSerialLine : nullptr);
   exclusive = true;
   struct termios2 settings = {};
-  if (ioctl(fd, TCGETS2, &settings) != 0) return fail();
+  if (ioctl(fd, TCGETS2, &settings) != 0) return fail(errno == ENOTTY ? kNotSerialLine : nullptr);
   ApplyRawSettings(flags, &settings);
   if (ioctl(fd, TCSETS2, &settings) != 0) return fail();
   if (ioctl(fd, TCFLSH, TCIOFLUSH) != 0) return fail();
@@ -377,7 +396,10 @@ int CSerial::OpenDevice(const std::string& devicePath, uint32_t baudRate, uint8_
   }
 
   hungUp_.store(0);
+  hangUpErrno_.store(0);
+  writesCancelled_.store(0);
   transmitPending_.store(0);
+  lastOpenError_.clear();
   {
     std::lock_guard<std::mutex> lock(ioMutex_);
     fd_ = fd;
@@ -439,7 +461,54 @@ void CSerial::CloseDescriptors() {
   close(fd);
   close(wakeFd);
   hungUp_.store(0);
+  hangUpErrno_.store(0);
+  writesCancelled_.store(0);
   transmitPending_.store(0);
+}
+
+std::string CSerial::LastOpenError() const {
+  std::lock_guard<std::mutex> lock(openMutex_);
+  return lastOpenError_;
+}
+
+int CSerial::RefuseName() {
+  std::lock_guard<std::mutex> lock(openMutex_);
+  lastOpenError_ = kNotPortName;
+  return 0;
+}
+
+std::string CSerial::HangUpReason() const {
+  if (hungUp_.load() == 0) return std::string();
+  const int error = hangUpErrno_.load();
+  return error == 0 ? std::string(kOtherSideClosed) : std::string(std::strerror(error));
+}
+
+CSerial::EInputWait CSerial::WaitForInput(int timeoutMs, int wakeFd) {
+  int fd = -1;
+  int closeFd = -1;
+  if (hungUp_.load() != 0 || !EnterIo(&fd, &closeFd)) return kInputPortGone;
+  struct pollfd fds[3] = {{fd, POLLIN, 0}, {closeFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  const nfds_t count = wakeFd >= 0 ? 3 : 2;
+  int ready;
+  do {
+    ready = poll(fds, count, timeoutMs < 0 ? -1 : timeoutMs);
+  } while (ready < 0 && errno == EINTR);
+  LeaveIo();
+  if (ready < 0) return kInputPortGone;
+  if (fds[1].revents != 0) return kInputPortGone;  // being closed
+  // Input, a hang-up or an error on the line: the read that follows tells which.
+  if (fds[0].revents != 0) return kInputQueued;
+  if (count == 3 && fds[2].revents != 0) return kInputWoken;
+  return kInputTimedOut;
+}
+
+void CSerial::CancelWrites() {
+  writesCancelled_.store(1);
+  std::lock_guard<std::mutex> lock(ioMutex_);
+  if (wakeFd_ < 0) return;
+  const uint64_t one = 1;
+  ssize_t woken = write(wakeFd_, &one, sizeof(one));
+  (void)woken;
 }
 
 bool CSerial::IsOpen() const { return open_.load() != 0; }
@@ -495,7 +564,9 @@ void CSerial::CheckTransmitEmpty(int fd, CPendingReports* reports) {
   if (queued == 0 && transmitPending_.exchange(0) != 0) reports->transmitEmpty = true;
 }
 
-void CSerial::MarkHungUp(CPendingReports* reports) {
+void CSerial::MarkHungUp(CPendingReports* reports, int error) {
+  // The reason first, so that whoever sees the flag also sees why.
+  if (hungUp_.load() == 0) hangUpErrno_.store(error);
   if (hungUp_.exchange(1) == 0) reports->hungUp = true;
 }
 
@@ -527,7 +598,11 @@ int CSerial::ReadData(void* buffer, int capacity) {
         break;
       }
       if (n < 0 && errno == EINTR) continue;
-      if (n == 0 || IsHangUpError(errno)) MarkHungUp(&reports);
+      if (n == 0) {
+        MarkHungUp(&reports, 0);
+      } else if (IsHangUpError(errno)) {
+        MarkHungUp(&reports, errno);
+      }
       break;  // EAGAIN: nothing queued
     }
     CheckTransmitEmpty(fd, &reports);
@@ -552,7 +627,7 @@ int CSerial::WriteSerialised(const char* data, int length, CPendingReports* repo
   int wakeFd = -1;
   if (!EnterIo(&fd, &wakeFd)) return 0;
   int written = 0;
-  if (hungUp_.load() == 0 && TakeLineErrors(fd, reports) == 0) {
+  if (hungUp_.load() == 0 && writesCancelled_.load() == 0 && TakeLineErrors(fd, reports) == 0) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline =
         Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(writeTimeoutBaseMs_) +
@@ -573,12 +648,12 @@ int CSerial::WriteSerialised(const char* data, int length, CPendingReports* repo
         if (fds[1].revents != 0) break;  // the port is being closed
         if (fds[0].revents & (POLLERR | POLLNVAL)) break;
         if ((fds[0].revents & POLLHUP) && !(fds[0].revents & POLLOUT)) {
-          MarkHungUp(reports);
+          MarkHungUp(reports, 0);
           break;
         }
         continue;
       }
-      if (n < 0 && IsHangUpError(errno)) MarkHungUp(reports);
+      if (n < 0 && IsHangUpError(errno)) MarkHungUp(reports, errno);
       break;
     }
     if (written > 0) {

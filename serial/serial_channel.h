@@ -178,6 +178,11 @@ class CSerial : public CBytePort {
   // Opens by name: "COMn" or a device path (see ResolvePortName).
   int OpenPort(const std::string& portName, uint32_t baudRate, uint8_t byteSize,
                uint8_t stopBits, uint8_t parity);
+  // Why the last OpenPort failed, in words a user can act on: the system's
+  // reason ("Permission denied", "No such file or directory", "Device or
+  // resource busy") or what is wrong with the device ("not a serial line").
+  // Empty after a successful open.
+  std::string LastOpenError() const;
   // Closing a closed port does nothing. Returns promptly even while the
   // event thread sits in a driver wait that closing cannot interrupt.
   void ClosePort();
@@ -195,6 +200,18 @@ class CSerial : public CBytePort {
   // discarded and nothing is written). Concurrent writers are serialised,
   // so one call's bytes never interleave with another's.
   int WriteData(const void* bytes, int length) override;
+
+  // Waits until input is queued, the other side hung up, the port closes,
+  // wakeFd (an eventfd or pipe, -1 for none) becomes readable, or timeoutMs
+  // passes (-1: no time limit). The wake is not consumed. Returns at once
+  // on a closed or hung-up port.
+  enum EInputWait { kInputQueued, kInputTimedOut, kInputWoken, kInputPortGone };
+  EInputWait WaitForInput(int timeoutMs, int wakeFd);
+  // Makes writes in progress and later ones give up at once, until the port
+  // is closed: shutting down must not sit out a write time-out.
+  void CancelWrites();
+  // The system's reason for the hang-up, empty while there was none.
+  std::string HangUpReason() const;
 
   // Null stops the reports; see CSerialNotify.
   void SetNotifyTarget(CSerialNotify* target);
@@ -214,12 +231,13 @@ class CSerial : public CBytePort {
 
   int OpenDevice(const std::string& devicePath, uint32_t baudRate, uint8_t byteSize,
                  uint8_t stopBits, uint8_t parity);
+  int RefuseName();  // 0, with the reason noted
   bool EnterIo(int* fd, int* wakeFd);
   void LeaveIo();
   int WriteSerialised(const char* data, int length, CPendingReports* reports);
   int TakeLineErrors(int fd, CPendingReports* reports);
   void CheckTransmitEmpty(int fd, CPendingReports* reports);
-  void MarkHungUp(CPendingReports* reports);
+  void MarkHungUp(CPendingReports* reports, int error);
   void SendReports(const CPendingReports& reports);
   void CloseDescriptors();
 
@@ -231,7 +249,8 @@ class CSerial : public CBytePort {
 
   // Open and close run one at a time. Nothing that holds it waits for the
   // hub's lock, so a report may close the port.
-  std::mutex openMutex_;
+  mutable std::mutex openMutex_;
+  std::string lastOpenError_;  // under openMutex_
 
   // The descriptor and its users: reads and writes enter while the port is
   // open; closing waits until the last one has left, so a descriptor number
@@ -253,6 +272,8 @@ class CSerial : public CBytePort {
   CLineCounters lastCounters_;
 
   std::atomic<int32_t> hungUp_{0};
+  std::atomic<int32_t> hangUpErrno_{0};
+  std::atomic<int32_t> writesCancelled_{0};
   std::atomic<int32_t> transmitPending_{0};
 
   // The running event thread's state; its own lock, taken alone.

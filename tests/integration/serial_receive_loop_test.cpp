@@ -17,42 +17,13 @@
 #include "base/timing_profile.h"
 #include "serial/receive_loop.h"
 #include "serial/serial_channel.h"
+#include "support/pty_master.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 constexpr auto kPatience = 10s;
-
-class CPtyMaster {
- public:
-  CPtyMaster() {
-    fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    char name[128] = {};
-    if (fd_ >= 0 && grantpt(fd_) == 0 && unlockpt(fd_) == 0 &&
-        ptsname_r(fd_, name, sizeof(name)) == 0) {
-      path_ = name;
-    }
-  }
-  ~CPtyMaster() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool IsReady() const { return fd_ >= 0 && !path_.empty(); }
-  const std::string& Path() const { return path_; }
-  bool WriteAll(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return true;
-  }
-
- private:
-  int fd_ = -1;
-  std::string path_;
-};
 
 // What the route saw, from the loop's thread.
 class CRouteLog {
@@ -114,7 +85,7 @@ TEST_F(SerialReceiveLoop, HandsEveryChunkOnInOrderAndTerminated) {
   for (int i = 0; i < 200; ++i) sent += "line " + std::to_string(i) + "\r\n";
   sent.push_back('\0');  // a NUL in the data is data
   sent += "\x17\x03\x06";
-  ASSERT_TRUE(pty_.WriteAll(sent));
+  ASSERT_TRUE(pty_.Write(sent));
   ASSERT_TRUE(log_.WaitFor([&](CRouteLog& l) { return l.bytes_.size() >= sent.size(); }));
   // Idle reads reach the route as empty chunks (the download wants them).
   ASSERT_TRUE(log_.WaitFor([](CRouteLog& l) { return l.emptyCalls_ > 3; }));
@@ -133,7 +104,7 @@ TEST_F(SerialReceiveLoop, ClosedPortIsNotReadNorRouted) {
   EXPECT_EQ(log_.Calls(), 0);
   // Opening the port later is picked up by the running loop.
   ASSERT_NE(serial.OpenPort(pty_.Path(), 115200, 8, 0, 0), 0);
-  ASSERT_TRUE(pty_.WriteAll("boot update"));
+  ASSERT_TRUE(pty_.Write("boot update"));
   EXPECT_TRUE(log_.WaitFor([](CRouteLog& l) { return l.bytes_ == "boot update"; }));
   serial.ClosePort();
   loop.Stop();
@@ -153,7 +124,7 @@ TEST_F(SerialReceiveLoop, NoRouteCallAfterStopAndRestartWorks) {
   loop.Stop();  // stopping a stopped loop does nothing
 
   ASSERT_TRUE(loop.Start());
-  ASSERT_TRUE(pty_.WriteAll("P"));
+  ASSERT_TRUE(pty_.Write("P"));
   EXPECT_TRUE(log_.WaitFor([](CRouteLog& l) { return l.bytes_ == "P"; }));
 }
 
@@ -186,7 +157,7 @@ TEST_F(SerialReceiveLoop, ClosingThePortUnderTheLoopIsSafe) {
   ASSERT_TRUE(loop.Start());
   for (int round = 0; round < 20; ++round) {
     ASSERT_NE(serial.OpenPort(pty_.Path(), 115200, 8, 0, 0), 0) << round;
-    ASSERT_TRUE(pty_.WriteAll("x"));
+    ASSERT_TRUE(pty_.Write("x"));
     serial.ClosePort();
   }
   loop.Stop();

@@ -118,9 +118,31 @@ TEST(SerialNaturalOrder, DigitRunsCompareByValue) {
 TEST(SerialEnumerationLive, RunsOnThisSystem) {
   // Whatever this machine has: every entry is a /dev path, sorted, no duplicates.
   std::vector<std::string> ports = EnumerateSerialPorts();
-  for (const std::string& port : ports) EXPECT_EQ(port.rfind("/dev/", 0), 0u) << port;
+  for (const std::string& port : ports) {
+    EXPECT_EQ(port.rfind("/dev/", 0), 0u) << port;
+    EXPECT_TRUE(std::filesystem::exists(port)) << port;
+  }
   EXPECT_TRUE(std::is_sorted(ports.begin(), ports.end(), IsNaturallyBefore));
   EXPECT_EQ(std::adjacent_find(ports.begin(), ports.end()), ports.end());
+  // Every USB, ACM, AMA and Bluetooth serial device the system has is listed,
+  // none left out; on a machine without any the list holds none of them either.
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
+    const std::string name = entry.path().filename().string();
+    for (const char* prefix : {"ttyUSB", "ttyACM", "ttyAMA", "rfcomm"}) {
+      if (name.rfind(prefix, 0) == 0 && name.size() > std::string(prefix).size()) {
+        EXPECT_NE(std::find(ports.begin(), ports.end(), "/dev/" + name), ports.end()) << name;
+      }
+    }
+  }
+  for (const std::string& port : ports) {
+    if (port.rfind("/dev/serial/by-id/", 0) == 0) continue;
+    const std::string name = port.substr(5);
+    const bool known = name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0 ||
+                       name.rfind("ttyAMA", 0) == 0 || name.rfind("rfcomm", 0) == 0 ||
+                       name.rfind("ttyS", 0) == 0;
+    EXPECT_TRUE(known) << port;
+  }
 }
 
 }  // namespace
