@@ -1,17 +1,32 @@
 #include "configurator/action_profile.h"
 
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const char kSetSuccessLog[] = "Set Success\r\n\r\n";
+const char kSetFailureLog[] = "Set Failure\r\n\r\n";
+const char kSetSuccessMessage[] = "Set Success";
+const char kSetFailureMessage[] = "Set Failure";
+
+}  // namespace
+
+CActionProfile::CActionProfile(CActionData data, CPageFields& pages) : data_(std::move(data)), pages_(pages) {}
+
 void CActionProfile::RunAction(int action, CConfigurator& core) {
   switch (action) {
     case kActionEnterAndRead: EnterAndRead(core); break;
     case kActionSaveChanged: SaveChanged(core); break;
     case kActionReadAll: ReadAll(core); break;
-    case kActionVersion: core.CommandStep(keys_.version); break;
-    case kActionSignal: core.CommandStep(keys_.signal); break;
+    case kActionVersion: core.CommandStep(data_.keys.version); break;
+    case kActionSignal: core.CommandStep(data_.keys.signal); break;
     case kActionFactoryReset:
       // Only a device that took the reset is read again, to show its defaults.
-      if (core.CommandStep(keys_.factory) == 1) ReadUpTo3(core);
+      if (core.CommandStep(data_.keys.factory) == 1) ReadUpTo3(core);
       break;
-    case kActionRestart: core.CommandStep(keys_.restart); break;
+    case kActionRestart: core.CommandStep(data_.keys.restart); break;
     case kActionSetClock: SetClock(core); break;
     case kActionApplyFile: ApplyFile(core); break;
     case kActionDirectEntry: DirectEntry(core); break;
@@ -23,4 +38,131 @@ int CActionProfile::ReadUpTo3(CConfigurator& core) {
   for (int attempt = 0; attempt < kReadAttempts && !core.ShuttingDown(); ++attempt)
     if (ReadAll(core)) return 1;
   return 0;
+}
+
+int CActionProfile::ProbeUntilAnswered(CConfigurator& core, int key, int attempts) {
+  for (int attempt = 0; attempt < attempts && !core.ShuttingDown(); ++attempt)
+    if (core.CommandStep(key) == 1) return 1;
+  return 0;
+}
+
+void CActionProfile::EnterAndRead(CConfigurator& core) {
+  const CEntrySequence& entry = data_.entry;
+  if (!ProbeUntilAnswered(core, entry.probeKey, entry.probeAttempts)) return;
+  if (entry.followUpKey != CEntrySequence::kNoFollowUp) core.CommandStep(entry.followUpKey);
+  ReadUpTo3(core);
+}
+
+int CActionProfile::ReadAll(CConfigurator& core) {
+  const int listingKey = data_.keys.listing;
+  std::string text;
+  Commands().BuildCommand(listingKey, 0, text);
+  core.AppendLog(text);
+  std::string sent;
+  if (core.Exchange().SendCommand(listingKey, 0, sent) != 1) {
+    core.AppendLog(data_.loadFailedLog);
+    return 0;
+  }
+  core.AppendLog(core.Exchange().ReplyText());
+  core.AppendLog(data_.loadedLog);
+  CParameterStore& store = Store();
+  for (const auto& [key, instance] : store.PageWalk()) {
+    if (core.ShuttingDown()) return 1;
+    const std::optional<std::string> stored = store.GetPageValue(key, instance);
+    if (!stored) continue;
+    const std::optional<std::string> shown = pages_.ReadPageField(key, instance);
+    if (!shown || *shown != *stored) pages_.WritePageField(key, instance, *stored);
+  }
+  OnPagesFilled(core);
+  return 1;
+}
+
+void CActionProfile::SendParameter(CConfigurator& core, int key, int instance, const std::string& previous) {
+  std::string text;
+  Commands().BuildCommand(key, instance, text);
+  core.AppendLog(text);
+  std::string sent;
+  const int result = core.Exchange().SendCommand(key, instance, sent);
+  core.AppendLog(result == 1 ? kSetSuccessLog : kSetFailureLog);
+  if (result != 1) Store().RestoreDeviceValue(key, instance, previous);
+}
+
+void CActionProfile::SaveChanged(CConfigurator& core) {
+  CParameterStore& store = Store();
+  struct CChange {
+    int key;
+    int instance;
+    std::string text;
+  };
+  // The fields are read first and the commands sent after, so the pages are
+  // not asked while the device is waited for.
+  std::vector<CChange> changes;
+  for (const auto& [key, instance] : store.PageWalk()) {
+    if (!store.IsWritable(key, instance)) continue;
+    const std::optional<std::string> shown = pages_.ReadPageField(key, instance);
+    if (!shown) continue;  // the field has no value to write
+    if (data_.skipEmptyOnSave && shown->empty()) continue;
+    if (*shown == store.GetPageValue(key, instance).value_or(std::string())) continue;
+    changes.push_back({key, instance, *shown});
+  }
+  int done = 0;
+  for (const CChange& c : changes) {
+    if (core.ShuttingDown()) return;
+    const std::string previous = store.GetDeviceValue(c.key, c.instance);
+    // Stored before it is sent: the command carries the stored value.
+    store.StorePageValue(c.key, c.instance, c.text);
+    SendParameter(core, c.key, c.instance, previous);
+    core.View().ShowProgress(++done, static_cast<int>(changes.size()));
+  }
+}
+
+void CActionProfile::RememberValuesBeforeFile() {
+  CParameterStore& store = Store();
+  std::map<CParameterStore::CParameterRef, std::string> values;
+  for (const auto& [key, instance] : store.PageWalk()) values[{key, instance}] = store.GetDeviceValue(key, instance);
+  std::lock_guard<std::mutex> lock(beforeFileMutex_);
+  beforeFile_.swap(values);
+}
+
+void CActionProfile::ApplyFile(CConfigurator& core) {
+  CParameterStore& store = Store();
+  std::vector<CParameterStore::CParameterRef> changes;
+  for (const auto& [key, instance] : store.PageWalk()) {
+    if (!store.IsWritable(key, instance)) continue;
+    const std::optional<std::string> shown = pages_.ReadPageField(key, instance);
+    if (!shown) continue;
+    if (*shown == store.GetPageValue(key, instance).value_or(std::string())) continue;
+    changes.emplace_back(key, instance);
+  }
+  std::map<CParameterStore::CParameterRef, std::string> before;
+  {
+    std::lock_guard<std::mutex> lock(beforeFileMutex_);
+    before.swap(beforeFile_);
+  }
+  int done = 0;
+  for (const auto& [key, instance] : changes) {
+    if (core.ShuttingDown()) return;
+    pages_.WritePageField(key, instance, store.GetPageValue(key, instance).value_or(std::string()));
+    // Without a remembered value a refused write puts back what the store holds now.
+    const auto it = before.find({key, instance});
+    const std::string previous = it != before.end() ? it->second : store.GetDeviceValue(key, instance);
+    SendParameter(core, key, instance, previous);
+    core.View().ShowProgress(++done, static_cast<int>(changes.size()));
+  }
+}
+
+void CActionProfile::SetClock(CConfigurator& core) {
+  const int key = data_.keys.clock;
+  core.View().EnableClockControls(false);
+  Store().StorePageValue(key, 0, core.TakeClockText());
+  int result = 0;
+  if (data_.logClockCommand) {
+    result = core.CommandStep(key);
+  } else {
+    std::string sent;
+    result = core.Exchange().SendCommand(key, 0, sent);
+  }
+  core.View().EnableClockControls(true);
+  if (!core.ShuttingDown())
+    core.Prompts().ShowMessage(result == 1 ? kSetSuccessMessage : kSetFailureMessage, core.Texts().tipsCaption);
 }

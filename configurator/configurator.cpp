@@ -33,6 +33,7 @@ void CConfigurator::StartActionLocked(int action) {
   pending_.store(action);
   state_.store(kBusy);
   generation_.fetch_add(1);
+  NotifyActivity();
 }
 
 void CConfigurator::RequestAction(int action) {
@@ -65,6 +66,7 @@ void CConfigurator::OnReloadButton() {
       exchange_.AppendLog(Texts().cancelRestartLog);
       state_.store(kIdle);
       generation_.fetch_add(1);
+      NotifyActivity();
       return;
     }
     waiting = port_.IsOpen();
@@ -75,6 +77,7 @@ void CConfigurator::OnReloadButton() {
       restartTicket_.store(ticket);
       state_.store(kWaitRestart);
       generation_.fetch_add(1);
+      NotifyActivity();
     }
   }
   // Message boxes block: never under the lock.
@@ -98,6 +101,7 @@ void CConfigurator::OnPortClosed() {
   ApplyMode(EButtonMode::kIdle);
   state_.store(kIdle);
   generation_.fetch_add(1);
+  NotifyActivity();
   // The command in flight cannot be answered any more; fail it now.
   exchange_.AbortWait();
 }
@@ -186,6 +190,7 @@ void CConfigurator::WorkerLoop() {
       ApplyMode(EButtonMode::kIdle);
       state_.store(kIdle);
       pending_.store(0);
+      NotifyActivity();
     }
   }
 }

@@ -69,6 +69,10 @@ class CConfigurator {
 
   // Starts the worker thread (once the windows exist).
   void InitConfigurator();
+  // Called after every change of state, from the thread that made it and
+  // possibly under the state lock: it must not block (the session only
+  // wakes its poke thread and receive loop). Set before InitConfigurator.
+  void SetActivityHook(std::function<void()> hook) { activityHook_ = std::move(hook); }
 
   // UI thread.
   void RequestAction(int action);
@@ -115,6 +119,9 @@ class CConfigurator {
   // Under modeMutex_: pending action first, then the state that shows it.
   void StartActionLocked(int action);
   void ApplyMode(EButtonMode mode);
+  void NotifyActivity() {
+    if (activityHook_) activityHook_();
+  }
 
   CConfiguratorProfile& profile_;
   CBytePort& port_;
@@ -133,5 +140,6 @@ class CConfigurator {
   std::atomic<CPromptTicket> restartTicket_{0};
   mutable std::mutex clockMutex_;
   std::string clockText_;
+  std::function<void()> activityHook_;
   std::thread worker_;
 };

@@ -1,13 +1,14 @@
 #pragma once
 // What the DTU program puts into the configurator: its catalogue, texts and
-// actions 1 to 9 (no direct entry), over the same state machine and exchange
-// as the RTU program.
+// the data of the shared actions 1 to 9 (no direct entry), over the same
+// state machine and exchange as the RTU program.
 
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "configurator/action_profile.h"
+#include "configurator/parameter_store.h"
 #include "dtu_configurator/dtu_catalogue.h"
 
 // The DTU pages: the parameter fields, plus the one copy "Save" makes first.
@@ -16,6 +17,25 @@ class CDtuPageFields : public CPageFields {
   // The "Mqtt set" page's server address and port into the network page's
   // main centre fields (keys 14 and 15 are written from the MQTT page).
   virtual void CopyMqttServerFields() = 0;
+};
+
+// The DTU value store as the shared steps see it: keys 0..446, instance 0.
+// Keys without a stored value stay off the pages; keys without a page field
+// (key 48) are read and filed but never sent from a page.
+class CDtuParameterStore : public CParameterStore {
+ public:
+  explicit CDtuParameterStore(CDtuCatalogue& catalogue);
+
+  const std::vector<CParameterRef>& PageWalk() const override { return walk_; }
+  bool IsWritable(int key, int instance) const override;
+  std::optional<std::string> GetPageValue(int key, int instance) const override;
+  void StorePageValue(int key, int instance, const std::string& text) override;
+  std::string GetDeviceValue(int key, int instance) const override;
+  void RestoreDeviceValue(int key, int instance, const std::string& value) override;
+
+ private:
+  CDtuCatalogue& catalogue_;
+  std::vector<CParameterRef> walk_;
 };
 
 class CDtuProfile : public CActionProfile {
@@ -32,27 +52,12 @@ class CDtuProfile : public CActionProfile {
   // "Save": copy the MQTT server fields, then action 2 (even the copy needs
   // no port).
   void OnSaveButton(CConfigurator& core);
-  // The device values held before a file was parsed into the store; a failed
-  // write of the apply step returns to them.
-  void RememberValuesBeforeFile();
-
-  // The read step; 1 on success.
-  int ReadAll(CConfigurator& core) override;
 
  private:
-  void EnterAndRead(CConfigurator& core) override;
-  void SaveChanged(CConfigurator& core) override;  // the write step
-  void ApplyFile(CConfigurator& core) override;    // the apply step
-  void SetClock(CConfigurator& core) override;     // the clock step
-  // Parameter keys whose page field the write and apply steps may touch.
-  static bool IsWritable(int key);
-  // Logs the command, sends it, logs the outcome; on failure the store
-  // returns to `previous` so the next Save tries again.
-  void SendParameter(CConfigurator& core, int key, const std::string& previous);
+  CParameterStore& Store() override { return store_; }
 
   CDtuCatalogue& catalogue_;
   CDtuPageFields& pages_;
+  CDtuParameterStore store_;
   CConfiguratorTexts texts_;
-  std::mutex beforeFileMutex_;
-  std::vector<std::string> beforeFile_;  // device values by key, empty until a file load
 };

@@ -1,14 +1,38 @@
 #pragma once
-// What the RTU program puts into the configurator: its catalogue, texts and
-// actions 1 to 10 (reading, writing, device commands, clock, file apply).
+// What the RTU program puts into the configurator: its catalogue, texts, the
+// data of the shared actions, its direct entry and the cache note a read
+// leaves on the data centres page.
 
-#include <map>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "configurator/action_profile.h"
+#include "configurator/parameter_store.h"
 #include "rtu_configurator/rtu_catalogue.h"
+
+// The RTU catalogue as the shared steps see it: every instance of keys
+// 0..70, one text per instance, stored and sent as the device prints it.
+class CRtuParameterStore : public CParameterStore {
+ public:
+  explicit CRtuParameterStore(CRtuCatalogue& catalogue) : catalogue_(catalogue) {}
+
+  const std::vector<CParameterRef>& PageWalk() const override { return catalogue_.ParameterWalk(); }
+  bool IsWritable(int, int) const override { return true; }
+  std::optional<std::string> GetPageValue(int key, int instance) const override {
+    return catalogue_.GetValue(key, instance);
+  }
+  void StorePageValue(int key, int instance, const std::string& text) override {
+    catalogue_.SetValue(key, instance, text);
+  }
+  std::string GetDeviceValue(int key, int instance) const override { return catalogue_.GetValue(key, instance); }
+  void RestoreDeviceValue(int key, int instance, const std::string& value) override {
+    catalogue_.SetValue(key, instance, value);
+  }
+
+ private:
+  CRtuCatalogue& catalogue_;
+};
 
 class CRtuProfile : public CActionProfile {
  public:
@@ -22,25 +46,12 @@ class CRtuProfile : public CActionProfile {
 
   CRtuCatalogue& Catalogue() { return catalogue_; }
 
-  // The values held before a configuration file was parsed into the
-  // catalogue; a failed write of action 9 returns to them.
-  void RememberValuesBeforeFile();
-
-  int ReadAll(CConfigurator& core) override;
-
  private:
-  void EnterAndRead(CConfigurator& core) override;
-  void SaveChanged(CConfigurator& core) override;
-  void ApplyFile(CConfigurator& core) override;
-  void SetClock(CConfigurator& core) override;
+  CParameterStore& Store() override { return store_; }
+  void OnPagesFilled(CConfigurator& core) override;
   void DirectEntry(CConfigurator& core) override;
-  // Sends one parameter instance whose value is already stored; logs the
-  // command and the outcome. Returns the exchange's result.
-  int WriteParameter(CConfigurator& core, int key, int instance);
 
   CRtuCatalogue& catalogue_;
-  CPageFields& pages_;
+  CRtuParameterStore store_;
   CConfiguratorTexts texts_;
-  std::mutex beforeFileMutex_;
-  std::map<std::pair<int, int>, std::string> beforeFile_;
 };

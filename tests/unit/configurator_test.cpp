@@ -204,7 +204,9 @@ TEST_F(ConfiguratorFixture, DestroyingMidActionJoinsAtOnce) {
   core->RequestAction(kActionDirectEntry);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(core->GetState(), CConfigurator::kBusy);
-  core.reset();  // must not hang here
+  const auto start = std::chrono::steady_clock::now();
+  core.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 }  // namespace

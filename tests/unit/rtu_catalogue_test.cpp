@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "configurator/rtu_catalogue.h"
+#include "rtu_configurator/rtu_catalogue.h"
 
 namespace {
 
