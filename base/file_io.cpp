@@ -25,18 +25,38 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// Why a stat'ed path is no file to read; empty for a regular file.
+std::string NotRegularReason(const std::string& path, const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return {};
+  return path + (S_ISDIR(st.st_mode) ? kIsDirectoryReason : kNotRegularFileReason);
+}
+
 }  // namespace
 
 CFileRead ReadFileUpTo(const std::string& path, uint64_t limit) {
   CFileRead r;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  // Refused before opening, so that a device is never opened at all.
+  if (::stat(path.c_str(), &st) != 0) {
+    r.error = Reason(path);
+    return r;
+  }
+  r.error = NotRegularReason(path, st);
+  if (!r.error.empty()) return r;
+  // Non-blocking all the same: the path may have been replaced by a FIFO
+  // since the stat, and a regular file reads alike either way.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     r.error = Reason(path);
     return r;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    r.error = S_ISDIR(st.st_mode) ? path + ": is a directory" : Reason(path);
+  if (::fstat(fd, &st) != 0) {
+    r.error = Reason(path);
+    ::close(fd);
+    return r;
+  }
+  r.error = NotRegularReason(path, st);
+  if (!r.error.empty()) {
     ::close(fd);
     return r;
   }

@@ -100,7 +100,11 @@ TEST(DtuConfigFile, PathAndSizeChecks) {
   struct Case { const char* name; std::size_t size; bool accepted; };
   const Case cases[] = {{"empty", 0, false}, {"largest", 13096, true}, {"one too many", 13097, false}};
   for (const Case& c : cases) {
-    WriteWholeFile(dir.File(c.name), std::string(c.size, 'z'));
+    // One parameter line, then filler without a line end (not a line), so
+    // that the size alone decides.
+    const std::string line = "Access Point Name:  sized\r\n";
+    WriteWholeFile(dir.File(c.name),
+                   c.size < line.size() ? std::string(c.size, 'z') : line + std::string(c.size - line.size(), 'z'));
     const std::size_t messages = rig.prompts.Messages().size();
     EXPECT_EQ(LoadDtuConfigFile(*rig.core, rig.profile, dir.File(c.name), rig.prompts), c.accepted) << c.name;
     ASSERT_TRUE(rig.WaitIdle());

@@ -125,7 +125,11 @@ TEST(RtuConfigFile, SizeChecks) {
   const Case cases[] = {{"empty", 0, false}, {"largest", 65960, true}, {"one too many", 65961, false}, {"huge", 1 << 20, false}};
   for (const Case& c : cases) {
     const std::string path = dir.File(c.name);
-    WriteWholeFile(path, std::string(c.size, 'z'));
+    // One parameter line, then filler without a line end (not a line), so
+    // that the size alone decides.
+    const std::string line = "Modem Apn:  sized\r\n";
+    WriteWholeFile(path,
+                   c.size < line.size() ? std::string(c.size, 'z') : line + std::string(c.size - line.size(), 'z'));
     const std::size_t messages = rig.prompts.Messages().size();
     EXPECT_EQ(LoadRtuConfigFile(*rig.core, rig.profile, path, rig.prompts), c.accepted) << c.name;
     ASSERT_TRUE(rig.WaitIdle());
