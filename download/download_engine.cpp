@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 #include <utility>
 
 #include "download/download_texts.h"
@@ -19,6 +20,14 @@ constexpr char kGreetingAnswer = 0x06;
 constexpr char kAckPositiveByte = 0x05;
 constexpr char kAckNegativeByte = 0x06;
 constexpr uint32_t kProgressRangeMask = 0xFFFF;  // the progress bar takes a 16-bit range
+
+// "Cannot open the file: /x/y.bin: No such file or directory".
+std::string FileProblem(const char* what, const std::string& path, const std::string& reason) {
+  return std::string(what) + path + ": " + reason;
+}
+
+// The system's text for an error number (thread-safe, unlike strerror).
+std::string SystemReason(int error) { return std::generic_category().message(error); }
 
 }  // namespace
 
@@ -37,6 +46,10 @@ CDownloadEngine::CDownloadEngine(const CDownloadVariant& variant, CBytePort& por
   transferThread_ = std::thread([this] { TransferLoop(); });
 }
 
+CDownloadEngine::CActivityNotice::~CActivityNotice() {
+  if (engine_.activity_.load() != seen_ && engine_.activityHook_) engine_.activityHook_();
+}
+
 CDownloadEngine::~CDownloadEngine() {
   quit_.store(1);
   ackSignal_.Set();
@@ -44,17 +57,28 @@ CDownloadEngine::~CDownloadEngine() {
   log_.SetSink(nullptr);
 }
 
+void CDownloadEngine::SetActivityHook(std::function<void()> hook) {
+  activityHook_ = std::move(hook);
+}
+
+bool CDownloadEngine::WantsPokes() const {
+  const int32_t state = state_.load();
+  return state == kWaitBootAnnounce || state == kWaitLoader;
+}
+
 // ---------------------------------------------------------------------------
 // UI thread: start, stop, log, pokes.
 
 void CDownloadEngine::PressDownloadButton(const std::string& path,
                                           const std::string& programType) {
+  // Only a stop wakes the transfer thread. A start returns from the restart
+  // prompt after the loader greeted, when block 1 may already be waiting for
+  // its acknowledgement: a wake-up then would end that wait as a refusal.
   if (downloading_.load() == 0) {
     StartDownload(path, programType);
   } else {
     StopDownload();
   }
-  ackSignal_.Set();
 }
 
 CDownloadEngine::EStartResult CDownloadEngine::StartDownload(const std::string& path,
@@ -77,6 +101,8 @@ CDownloadEngine::EStartResult CDownloadEngine::PrepareStart(const std::string& p
                                                             const std::string& programType,
                                                             std::string& message,
                                                             std::string& caption) {
+  // The owner starts its pokes on this, before the restart prompt blocks.
+  CActivityNotice notice(*this);
   std::lock_guard<std::mutex> lock(mutex_);
   if (downloading_.load() == 1) return kAlreadyDownloading;
   if (!port_.IsOpen()) {
@@ -103,7 +129,7 @@ CDownloadEngine::EStartResult CDownloadEngine::PrepareStart(const std::string& p
   run_.fetch_add(1);
   restartTicket_.store(NewPromptTicket());
   EnterState(programType == CDownloadTexts::kBootProgramType ? kWaitBootAnnounce : kWaitLoader);
-  downloading_.store(1);
+  SetDownloading(1);
   return kStarted;
 }
 
@@ -112,15 +138,22 @@ CDownloadEngine::EStartResult CDownloadEngine::ReadImage(const std::string& path
                                                          std::string& caption) {
   caption = CDownloadTexts::kTipsCaption;
   // Non-blocking open: a FIFO given by mistake must not hang the page.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    message = std::string(CDownloadTexts::kCannotOpenFile) + path;
+    message = FileProblem(CDownloadTexts::kCannotOpenFile, path, SystemReason(errno));
     return kFileUnreadable;
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;  // before close() can change it
     ::close(fd);
-    message = std::string(CDownloadTexts::kCannotOpenFile) + path;
+    message = FileProblem(CDownloadTexts::kCannotOpenFile, path, SystemReason(error));
+    return kFileUnreadable;
+  }
+  // A directory, a FIFO or a device opens fine but has no image length.
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    message = FileProblem(CDownloadTexts::kCannotOpenFile, path, CDownloadTexts::kNotRegularFile);
     return kFileUnreadable;
   }
   if (info.st_size <= 0 || info.st_size >= static_cast<off_t>(kImageCapacity)) {
@@ -131,16 +164,19 @@ CDownloadEngine::EStartResult CDownloadEngine::ReadImage(const std::string& path
   }
   const auto wanted = static_cast<std::size_t>(info.st_size);
   std::size_t got = 0;
+  int readError = 0;
   while (got < wanted) {
     ssize_t n = ::read(fd, image_.get() + got, wanted - got);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) readError = errno;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
   // A file that shrank or failed while being read would be sent cut short.
   if (got != wanted) {
-    message = std::string(CDownloadTexts::kCannotReadFile) + path;
+    message = FileProblem(CDownloadTexts::kCannotReadFile, path,
+                          readError != 0 ? SystemReason(readError) : CDownloadTexts::kFileShrank);
     return kFileUnreadable;
   }
   length_.store(static_cast<int32_t>(wanted));
@@ -148,16 +184,15 @@ CDownloadEngine::EStartResult CDownloadEngine::ReadImage(const std::string& path
 }
 
 bool CDownloadEngine::StopDownload() {
-  bool stopped = false;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (downloading_.load() == 1) {
-      PerformStopStep();
-      stopped = true;
-    }
-  }
+  CActivityNotice notice(*this);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (downloading_.load() != 1) return false;
+  PerformStopStep();
+  // Raised under the lock, so that it cannot reach a download started after
+  // this stop: the next run resets the signal under the same lock before its
+  // first frame.
   ackSignal_.Set();
-  return stopped;
+  return true;
 }
 
 void CDownloadEngine::PerformStopStep() {
@@ -166,8 +201,8 @@ void CDownloadEngine::PerformStopStep() {
   length_.store(0);
   reply_.Clear();
   view_.SetProgressPosition(0);
-  downloading_.store(0);
-  state_.store(kDownloadIdle);
+  SetDownloading(0);
+  EnterState(kDownloadIdle);
 }
 
 void CDownloadEngine::ClearLog() {
@@ -211,8 +246,14 @@ void CDownloadEngine::WriteLocked(const char* bytes, int length) {
   if (port_.IsOpen()) port_.WriteData(bytes, length);
 }
 
+void CDownloadEngine::SetDownloading(int32_t downloading) {
+  downloading_.store(downloading);
+  activity_.fetch_add(1);
+}
+
 void CDownloadEngine::EnterState(int32_t state) {
   state_.store(state);
+  activity_.fetch_add(1);
   // Wake the idle transfer thread at once; never end an acknowledgement wait
   // with it (that wait only ends by an acknowledgement, a stop or time).
   if (state == kTransfer && awaitingAck_.load() == 0) ackSignal_.Set();
@@ -222,6 +263,7 @@ void CDownloadEngine::EnterState(int32_t state) {
 // Receive loop.
 
 void CDownloadEngine::Receive(const char* bytes, int length) {
+  CActivityNotice notice(*this);
   if (length <= 0 || bytes == nullptr) {
     // A quiet poll after the DTU loader's greeting lets the frames begin.
     if (state_.load() != kLoaderAnswered) return;
@@ -284,6 +326,7 @@ void CDownloadEngine::TransferLoop() {
   while (quit_.load() == 0) {
     if (state_.load() == kTransfer && offset_.load() < length_.load() && SendBlocks()) continue;
     {
+      CActivityNotice notice(*this);
       std::lock_guard<std::mutex> lock(mutex_);
       if (state_.load() == kFinished && downloading_.load() == 1) PerformStopStep();
     }
@@ -305,11 +348,14 @@ bool CDownloadEngine::SendBlocks() {
       return false;
     }
     run = run_.load();
-    // Counts from the block being sent, so that a resumed block keeps the bar right.
-    counter = offset_.load() / static_cast<int32_t>(kBlockSize);
+    // Every turn into Transfer counts the bar from 0 again, also when the
+    // DTU resumes at the block it was sending when the loader asked for a
+    // new handshake.
+    counter = 0;
   }
   bool sent = false;
   for (;;) {
+    CActivityNotice notice(*this);
     CBlockPlan plan{};
     std::size_t frameLength = 0;
     int32_t blockNumber = 0;
@@ -353,7 +399,7 @@ bool CDownloadEngine::SendBlocks() {
     if (quit_.load() != 0 || run_.load() != run || downloading_.load() != 1) return sent;
     if (!signalled) {
       AppendBlockLog(CDownloadTexts::kBlockError, blockNumber);
-      state_.store(kFinished);
+      EnterState(kFinished);
       return sent;
     }
     if (ackResult_.load() != kAckPositive) {
@@ -365,7 +411,7 @@ bool CDownloadEngine::SendBlocks() {
     }
     AppendBlockLog(CDownloadTexts::kBlockOk, blockNumber);
     if (plan.last) {
-      state_.store(kFinished);
+      EnterState(kFinished);
       AppendLog(CDownloadTexts::kSuccess);
     }
     offset_.fetch_add(static_cast<int32_t>(plan.length));

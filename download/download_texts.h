@@ -21,6 +21,10 @@ struct CDownloadTexts {
   static constexpr const char* kSelectFile = "Please select file";
   static constexpr const char* kFileLengthCaption = "File length error";
   static constexpr const char* kRestartDevice = "Please restart device";
+  // A file that cannot be read: one of these, the path, ": " and the reason,
+  // the system's text or one of the two below.
   static constexpr const char* kCannotOpenFile = "Cannot open the file: ";
   static constexpr const char* kCannotReadFile = "Cannot read the file: ";
+  static constexpr const char* kNotRegularFile = "not a regular file";
+  static constexpr const char* kFileShrank = "the file became shorter while it was read";
 };

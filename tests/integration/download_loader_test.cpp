@@ -82,6 +82,41 @@ TEST_P(DownloadLoaderTest, LargestImageArrivesByteExact) {
   EXPECT_EQ(wire.size(), answer + 1 + 255 * 4101 + 4100);
 }
 
+// The Download button blocks in the modal restart prompt, which returns a
+// little after the loader's greeting closed it: by then block 1 may already
+// wait for its acknowledgement, and nothing the button does afterwards may
+// end that wait.
+TEST_P(DownloadLoaderTest, DownloadButtonSendsEachBlockOnceHoweverLateThePromptReturns) {
+  for (int returnDelayMs : {0, 1, 5, 50}) {
+    SCOPED_TRACE("the prompt returns " + std::to_string(returnDelayMs) + " ms after its close");
+    CDownloadRigSetup setup = Setup();
+    // A block takes some 180 ms on the line, so block 1 is still on its way
+    // when the prompt returns.
+    setup.baud = 230400;
+    CDownloadRig rig(setup);
+    ASSERT_TRUE(rig.Started());
+    rig.page.MakeRestartPromptModal(returnDelayMs);
+    const std::string image = Pattern(2 * 4096, 17);
+
+    rig.engine.PressDownloadButton(rig.WriteImage(image), "APP");
+    EXPECT_EQ(rig.page.Prompts(), 1);
+    EXPECT_EQ(rig.page.Closes(), 1);  // it returned because the greeting closed it
+    ASSERT_TRUE(rig.WaitIdle());
+
+    EXPECT_EQ(LogMessages(rig.engine.LogText()),
+              Join({{"begin download  now \r\n"}, OkLines(1, 2), {"download success ok\r\n"}}));
+    EXPECT_EQ(rig.loader.Greetings(), 1);
+    EXPECT_EQ(rig.loader.FramesReceived(), 2);
+    EXPECT_EQ(rig.loader.FramesRefused(), 0);
+    EXPECT_EQ(rig.ReadReceived(), image);
+    // On the line after the greeting's answer: the two frames, nothing else.
+    const std::string wire = rig.sim.HostBytes();
+    const auto answer = wire.find('\x06');
+    ASSERT_NE(answer, std::string::npos);
+    EXPECT_EQ(wire.size(), answer + 1 + 2 * 4101);
+  }
+}
+
 TEST_P(DownloadLoaderTest, BootTypeAsksForTheLoaderWithBFirst) {
   CDownloadRigSetup setup = Setup();
   setup.loader.requireBootAnnounce = true;

@@ -1,18 +1,22 @@
 #pragma once
 // The download engine on a real serial channel against the simulated boot
 // loader over a pseudo-terminal: the receive loop routes reads to the engine
-// while it downloads, a thread stands in for the page's poke timer, and a
-// test double takes the place of the page's view and prompts.
+// while it downloads (with empty reads only then, switched by the engine's
+// activity hook, as the device session does), a thread stands in for the
+// page's poke timer, and a test double takes the place of the page's view and
+// prompts.
 
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,9 +49,34 @@ class CRigPage : public CDownloadView, public CPrompts {
     std::lock_guard<std::mutex> lock(mutex_);
     messages_.push_back(caption + "|" + text);
   }
-  void ShowRestartPrompt(CPromptTicket, const std::string&, const std::string&) override { prompts_.fetch_add(1); }
+  void ShowRestartPrompt(CPromptTicket ticket, const std::string&, const std::string&) override {
+    prompts_.fetch_add(1);
+    const int returnDelayMs = modalReturnDelayMs_.load();
+    if (returnDelayMs < 0) return;
+    {
+      // The limit only keeps a broken build from hanging.
+      std::unique_lock<std::mutex> lock(mutex_);
+      closed_.wait_for(lock, std::chrono::seconds(120),
+                       [&] { return closedTickets_.count(ticket) != 0; });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(returnDelayMs));
+  }
   bool Confirm(const std::string&, const std::string&) override { return true; }
-  void CloseRestartPrompt(CPromptTicket) override { closes_.fetch_add(1); }
+  // Called with the engine's lock held: must not block.
+  void CloseRestartPrompt(CPromptTicket ticket) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closedTickets_.insert(ticket);
+    }
+    closes_.fetch_add(1);
+    closed_.notify_all();
+  }
+
+  // Makes the restart prompt modal like the page's message box: it returns
+  // only once it was closed for its ticket (at once when the close came
+  // first), and then returnDelayMs later, as a box returns a little after its
+  // close. Negative: it returns at once (the default).
+  void MakeRestartPromptModal(int returnDelayMs) { modalReturnDelayMs_.store(returnDelayMs); }
 
   std::string Log() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -75,6 +104,9 @@ class CRigPage : public CDownloadView, public CPrompts {
   std::atomic<bool> downloadingLook_{false};
   std::atomic<int> prompts_{0};
   std::atomic<int> closes_{0};
+  std::atomic<int> modalReturnDelayMs_{-1};
+  std::condition_variable closed_;
+  std::set<CPromptTicket> closedTickets_;
 };
 
 // Passes everything to the channel; when asked, notes when each frame
@@ -125,7 +157,6 @@ class CDownloadRig {
         serial(setup.variant == &CDownloadVariant::kDtu ? CSerialVariant::Dtu() : CSerialVariant::Rtu(),
                setup.timing),
         port(serial),
-        engine(*setup.variant, port, page, page, setup.timing),
         receive_(serial,
                  [this](const char* data, int length) {
                    if (length > 0 && recordReads_.load()) {
@@ -134,7 +165,11 @@ class CDownloadRig {
                    }
                    if (engine.IsDownloading()) engine.Receive(data, length);
                  },
-                 setup.timing) {
+                 setup.timing, [this] { return engine.IsDownloading(); }),
+        engine(*setup.variant, port, page, page, setup.timing) {
+    // Empty reads (the DTU's quiet poll after the greeting) only while a
+    // download runs; the loop looks again whenever that may have changed.
+    engine.SetActivityHook([this] { receive_.Wake(); });
     sim.SetBaud(setup.baud);
     started_ = !dir_.empty() && sim.Start() && serial.OpenPort(sim.DevicePath(), 115200, 8, 0, 0) != 0 &&
                receive_.Start();
@@ -222,10 +257,15 @@ class CDownloadRig {
   CSerial serial;
   CTimedPort port;
   CRigPage page;
+
+ private:
+  // Before the engine, whose threads wake it until the engine joins them.
+  CReceiveLoop receive_;
+
+ public:
   CDownloadEngine engine;
 
  private:
-  CReceiveLoop receive_;
   std::thread pokes_;
   std::atomic<bool> quit_{false};
   std::atomic<int> ticks_{0};

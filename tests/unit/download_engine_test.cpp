@@ -15,11 +15,17 @@
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <stop_token>
 #include <string>
+#include <ostream>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/event.h"
 #include "base/timing_profile.h"
 #include "download/download_engine.h"
 #include "support/log_lines.h"
@@ -33,14 +39,28 @@ using namespace std::chrono_literals;
 
 class CFakePort : public CBytePort {
  public:
+  // Runs on the writing thread after each write, before WriteData returns:
+  // the device answering while the rest of a frame is still going out.
+  using WriteHook = std::function<void(const std::string& written)>;
+
   bool IsOpen() const override { return open_.load(); }
   int WriteData(const void* bytes, int length) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    writes_.emplace_back(static_cast<const char*>(bytes), static_cast<std::size_t>(length));
-    all_.append(static_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    const std::string written(static_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    WriteHook hook;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      writes_.push_back(written);
+      all_ += written;
+      hook = hook_;
+    }
+    if (hook) hook(written);
     return length;
   }
   void SetOpen(bool open) { open_.store(open); }
+  void SetWriteHook(WriteHook hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hook_ = std::move(hook);
+  }
   std::string All() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return all_;
@@ -60,6 +80,7 @@ class CFakePort : public CBytePort {
   mutable std::mutex mutex_;
   std::vector<std::string> writes_;
   std::string all_;
+  WriteHook hook_;
 };
 
 class CFakeView : public CDownloadView, public CPrompts {
@@ -291,6 +312,49 @@ CScriptedLoader::Script AlwaysAck() {
   return [](int) { return std::string("\x05"); };
 }
 
+// What the owner of the engine sees when the activity hook calls it.
+struct CActivity {
+  bool downloading;
+  bool wantsPokes;
+  bool operator==(const CActivity&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const CActivity& a) {
+    return out << "{downloading " << a.downloading << ", wants pokes " << a.wantsPokes << "}";
+  }
+};
+
+class CActivityRecorder {
+ public:
+  struct CCall {
+    CActivity activity;
+    std::size_t restartPrompts;  // restart prompts shown by then
+  };
+
+  void Attach(CDownloadEngine& engine, const CFakeView& view) {
+    engine.SetActivityHook([this, &engine, &view] {
+      const CCall call{{engine.IsDownloading(), engine.WantsPokes()}, view.RestartPrompts().size()};
+      std::lock_guard<std::mutex> lock(mutex_);
+      calls_.push_back(call);
+    });
+  }
+  std::vector<CCall> Calls() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls_;
+  }
+  // What the latest call saw; {false, false} before any.
+  CActivity Last() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls_.empty() ? CActivity{false, false} : calls_.back().activity;
+  }
+  std::size_t Count() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls_.size();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<CCall> calls_;
+};
+
 // ---------------------------------------------------------------------------
 
 class DownloadEngineTest : public testing::TestWithParam<CVariantCase> {
@@ -302,6 +366,7 @@ class DownloadEngineTest : public testing::TestWithParam<CVariantCase> {
     timing_ = CTimingProfile::Short();
   }
   void TearDown() override {
+    port_.SetWriteHook(nullptr);
     loader_.reset();
     engine_.reset();
     if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
@@ -336,6 +401,7 @@ class DownloadEngineTest : public testing::TestWithParam<CVariantCase> {
   CTimingProfile timing_;
   CFakePort port_;
   CFakeView view_;
+  CActivityRecorder activity_;  // outlives the engine, whose threads call it
   std::unique_ptr<CDownloadEngine> engine_;
   std::unique_ptr<CScriptedLoader> loader_;
 };
@@ -736,11 +802,210 @@ TEST_P(DownloadEngineTest, DestroyingTheEngineMidTransferDoesNotHang) {
   RunLoader(Pattern(3 * 4096), [](int) { return std::string(); });
   ASSERT_TRUE(WaitUntil([this] { return loader_->FrameCount() == 1; }));
   loader_.reset();
+  const auto start = std::chrono::steady_clock::now();
   engine_.reset();  // joins the transfer thread out of its ten-minute wait
-  SUCCEED();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
+
+// ---------------------------------------------------------------------------
+// The activity hook, by which the owner runs its pokes and the receive loop's
+// empty reads only while a download needs them.
+
+TEST_P(DownloadEngineTest, ActivityHookFollowsStartGreetingRefusalEndAndStop) {
+  auto& engine = MakeEngine();
+  activity_.Attach(engine, view_);
+  const CActivity idle{false, false};
+  const CActivity poking{true, true};
+  const CActivity transferring{true, false};
+
+  ASSERT_EQ(engine.StartDownload(WriteImage("abc"), "APP"), CDownloadEngine::kStarted);
+  ASSERT_GE(activity_.Count(), 1u);
+  EXPECT_EQ(activity_.Last(), poking);
+  // Told before the restart prompt opened: the pokes must run behind it.
+  EXPECT_EQ(activity_.Calls().front().restartPrompts, 0u);
+  EXPECT_EQ(activity_.Calls().front().activity, poking);
+
+  // The greeting (and, for the DTU, the quiet poll after it): no more pokes.
+  engine.Receive("P", 1);
+  engine.Receive(nullptr, 0);
+  EXPECT_EQ(activity_.Last(), transferring);
+
+  // A refusal of block 1 sends the program back to poking "P".
+  ASSERT_TRUE(WaitUntil([this] { return port_.All().size() >= 1 + 8; }));
+  engine.Receive("\x06", 1);
+  ASSERT_TRUE(WaitUntil([this] { return activity_.Last() == CActivity{true, true}; }))
+      << activity_.Last();
+  EXPECT_TRUE(engine.WantsPokes());
+
+  // Greeted again; block 1 acknowledged ends the download.
+  engine.Receive("P", 1);
+  engine.Receive(nullptr, 0);
+  EXPECT_EQ(activity_.Last(), transferring);
+  ASSERT_TRUE(WaitUntil([this] { return port_.All().size() >= 2 * (1 + 8); }));
+  engine.Receive("\x05", 1);
+  ASSERT_TRUE(WaitUntil([this] { return activity_.Last() == CActivity{false, false}; }))
+      << activity_.Last();
+  EXPECT_FALSE(engine.IsDownloading());
+  EXPECT_EQ(LogMessages(engine.LogText()).back(), "download success ok\r\n");
+
+  // "BOOT" pokes too, before and after "boot update"; Cancel ends them.
+  ASSERT_EQ(engine.StartDownload(WriteImage("abc"), "BOOT"), CDownloadEngine::kStarted);
+  EXPECT_EQ(activity_.Last(), poking);
+  engine.Receive("boot update\r\n", 13);
+  EXPECT_TRUE(engine.WantsPokes());
+  EXPECT_TRUE(engine.StopDownload());
+  EXPECT_EQ(activity_.Last(), idle);
+  EXPECT_FALSE(engine.WantsPokes());
+}
+
+// ---------------------------------------------------------------------------
+// Files that cannot be read.
+
+enum class EUnreadablePath { kMissing, kDirectory, kFifo, kDevice, kNoReadPermission };
+
+struct CUnreadableCase {
+  const char* name;
+  EUnreadablePath kind;
+  const char* reason;  // after "Cannot open the file: <path>: "
+};
+
+const CUnreadableCase kUnreadableCases[] = {
+    {"Missing", EUnreadablePath::kMissing, "No such file or directory"},
+    {"Directory", EUnreadablePath::kDirectory, "not a regular file"},
+    {"Fifo", EUnreadablePath::kFifo, "not a regular file"},
+    {"DevNull", EUnreadablePath::kDevice, "not a regular file"},
+    {"NoReadPermission", EUnreadablePath::kNoReadPermission, "Permission denied"},
+};
+
+class DownloadUnreadableFileTest : public testing::TestWithParam<CUnreadableCase> {
+ protected:
+  void SetUp() override {
+    std::string dir = "/tmp/download_unreadable_" + std::string(6, 'X');  // mkdtemp's template
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    dir_ = dir;
+  }
+  void TearDown() override {
+    engine_.reset();
+    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+
+  std::string MakePath(EUnreadablePath kind) {
+    switch (kind) {
+      case EUnreadablePath::kMissing:
+        return dir_ + "/no_such.bin";
+      case EUnreadablePath::kDirectory:
+        return dir_;
+      case EUnreadablePath::kFifo: {
+        const std::string path = dir_ + "/pipe.bin";
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        return path;
+      }
+      case EUnreadablePath::kDevice:
+        return "/dev/null";
+      case EUnreadablePath::kNoReadPermission: {
+        const std::string path = dir_ + "/locked.bin";
+        std::ofstream(path, std::ios::binary) << "firmware";
+        EXPECT_EQ(::chmod(path.c_str(), 0200), 0);
+        return path;
+      }
+    }
+    return {};
+  }
+
+  std::string dir_;
+  CFakePort port_;
+  CFakeView view_;
+  std::unique_ptr<CDownloadEngine> engine_;
+};
+
+TEST_P(DownloadUnreadableFileTest, IsRefusedWithTheReason) {
+  const CUnreadableCase& c = GetParam();
+  if (c.kind == EUnreadablePath::kNoReadPermission && ::geteuid() == 0) {
+    GTEST_SKIP() << "running as root, which reads any file";
+  }
+  engine_ = std::make_unique<CDownloadEngine>(CDownloadVariant::kRtu, port_, view_, view_,
+                                              CTimingProfile::Short());
+  const std::string logBefore = engine_->LogText();
+  const std::string path = MakePath(c.kind);
+
+  // On another thread, so that an open waiting for a FIFO's writer fails the
+  // test instead of hanging it.
+  std::atomic<bool> returned{false};
+  CDownloadEngine::EStartResult result = CDownloadEngine::kStarted;
+  std::thread start([&] {
+    result = engine_->StartDownload(path, "APP");
+    returned.store(true);
+  });
+  const bool inTime = WaitUntil([&] { return returned.load(); });
+  if (!inTime) ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));  // lets that open return
+  start.join();
+  ASSERT_TRUE(inTime) << "the start blocked on " << path;
+
+  EXPECT_EQ(result, CDownloadEngine::kFileUnreadable);
+  EXPECT_EQ(view_.Messages(),
+            std::vector<std::string>{"Tips|Cannot open the file: " + path + ": " + c.reason});
+  EXPECT_FALSE(engine_->IsDownloading());
+  EXPECT_EQ(engine_->State(), 0);
+  EXPECT_TRUE(view_.RestartPrompts().empty());
+  EXPECT_TRUE(view_.Looks().empty());
+  EXPECT_EQ(engine_->LogText(), logBefore);
+  engine_->PokeStep();
+  EXPECT_EQ(port_.All(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DownloadUnreadableFileTest, testing::ValuesIn(kUnreadableCases),
+                         [](const testing::TestParamInfo<CUnreadableCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Variants, DownloadEngineTest, testing::Values(kRtuCase, kDtuCase),
                          VariantName);
+
+// ---------------------------------------------------------------------------
+// The DTU loader asking for a new handshake while a frame is going out: the
+// program resends that block after the new greeting, and the progress bar
+// counts from 0 again from there.
+
+class DownloadEngineDtuTest : public DownloadEngineTest {};
+
+TEST_P(DownloadEngineDtuTest, BlockResentAfterANewHandshakeCountsTheBarFromZero) {
+  auto& engine = MakeEngine();
+  const std::string image = Pattern(4 * 4096, 21);
+  // The loader's answer to block 2 comes through the receive path while the
+  // frame is still being written: the write of its data (the DTU writes a
+  // frame in six pieces; the data piece is the only one of 4096 bytes) lasts
+  // until the answer has been taken in.
+  auto answerDue = std::make_shared<CEvent>(true);
+  auto dataWrites = std::make_shared<std::atomic<int>>(0);
+  port_.SetWriteHook([&engine, answerDue, dataWrites](const std::string& written) {
+    if (written.size() != 4096 || dataWrites->fetch_add(1) != 1) return;
+    answerDue->Set();
+    WaitUntil([&engine] { return engine.State() != 4; });
+  });
+  std::jthread receivePath([&engine, answerDue](std::stop_token stop) {
+    while (!stop.stop_requested()) {
+      if (!answerDue->Wait(10)) continue;
+      engine.Receive("err_input_1\r\n", 13);
+      return;
+    }
+  });
+  RunLoader(image, AlwaysAck());
+  WaitIdle();
+  loader_->Stop();
+
+  // No wait for the cut-off block, so no error line; block numbers stay those of the image.
+  EXPECT_EQ(LogMessages(engine.LogText()),
+            (std::vector<std::string>{"begin download  now \r\n", "download 1 block ok\r\n",
+                                      "download 2 block ok\r\n", "download 3 block ok\r\n",
+                                      "download 4 block ok\r\n", "download success ok\r\n"}));
+  EXPECT_EQ(view_.Positions(), (std::vector<int>{1, 1, 2, 3, 0}));
+  const auto frames = loader_->Frames();
+  ASSERT_EQ(frames.size(), 5u);
+  EXPECT_EQ(frames[1], ExpectedFrame(image.substr(4096, 4096), true, false));
+  EXPECT_EQ(frames[2], frames[1]);
+  EXPECT_EQ(frames[4], ExpectedFrame(image.substr(3 * 4096), true, true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dtu, DownloadEngineDtuTest, testing::Values(kDtuCase), VariantName);
 
 }  // namespace
