@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds and runs the idle-cost benchmark: a device session with its port
+# open and nothing arriving, CPU % of one core and receive-loop wake-ups per
+# second. Figures only; nothing here fails on a target.
+#   bench/idle.sh [seconds]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=build-bench
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCFG_BUILD_BENCH=ON >/dev/null
+cmake --build "$dir" --target idle_bench
+"$dir/bench/idle_bench" "$@"
