@@ -10,5 +10,5 @@ cd "$(dirname "$0")/.."
 dir=build-bench
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCFG_BUILD_BENCH=ON >/dev/null
 cmake --build "$dir" --target download_bench
-echo "== download benchmark (targets: turnaround median <= 2 ms, p99 <= 5 ms; efficiency >= 97 % at 921600)"
+echo "== download benchmark (targets: turnaround median <= 2 ms, p99 <= 5 ms; efficiency >= 99 % at 921600)"
 "$dir/bench/download_bench" "$@"

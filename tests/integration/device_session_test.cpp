@@ -12,12 +12,16 @@
 #include <string>
 #include <thread>
 
+#include "dtu_configurator/dtu_catalogue.h"
+#include "dtu_configurator/dtu_profile.h"
 #include "rtu_configurator/rtu_catalogue.h"
 #include "rtu_configurator/rtu_profile.h"
 #include "session/device_session.h"
 #include "sim/at_device.h"
 #include "sim/devsim.h"
+#include "sim/dtu_personality.h"
 #include "sim/rtu_fixture.h"
+#include "support/configurator_rig.h"
 #include "support/pty_master.h"
 #include "support/temp_files.h"
 #include "support/ui_doubles.h"
@@ -285,6 +289,39 @@ TEST(DeviceSessionReload, RestartPromptClosedByTheAnnouncementAndPagesFilled) {
   rig.ui.Flush();
   EXPECT_EQ(rig.pages.Model().Shown(0, 0), id);
   rig.session.reset();
+  sim.Stop();
+}
+
+// The DTU program on the same session class: its texts, sizes and profile.
+TEST(DeviceSessionReload, DtuProgramReadsThroughTheSameSession) {
+  devsim::CDtuDevice dtu(RigDeviceOptions(false));
+  devsim::CDevSim sim(dtu);
+  ASSERT_TRUE(sim.Start());
+  CTestUiThread ui;
+  CBlockingDispatch dispatch(ui);
+  CUiPrompts prompts(ui, dispatch);
+  CPostedViews views(ui);
+  CDtuCatalogue catalogue;
+  CDtuMemoryPages pages;
+  CDtuProfile profile(catalogue, pages);
+  auto session = std::make_unique<CDeviceSession>(
+      CSessionProgram::kDtu, profile, CSessionSeams{views, prompts, views, prompts, views, views, &dispatch},
+      CTimingProfile::Short());
+  std::string reason;
+  ASSERT_TRUE(session->OpenPort(CLineSettings{sim.DevicePath()}, reason)) << reason;
+  EXPECT_EQ(session->Serial().LargestRead(), 13095);
+  ui.Post([&] { session->Configurator().OnReloadButton(); });
+  ASSERT_TRUE(WaitUntil([&] { return prompts.ClosedBoxes() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return session->Configurator().GetState() == CConfigurator::kIdle; }));
+  EXPECT_NE(sim.HostBytes().find("AT+INFOLANG=0\r\n"), std::string::npos);
+  std::string apn;
+  ASSERT_TRUE(dtu.Device().GetValue("AT+APN", apn));
+  EXPECT_EQ(catalogue.GetValue(32), apn);  // "Access Point Name:"
+  EXPECT_EQ(pages.fields.Shown(32, 0), apn);
+  EXPECT_NE(session->Configurator().Exchange().LogText().find("Loading DTU parameters successfully...\r\n"),
+            std::string::npos);
+  session.reset();
+  ui.Quit();
   sim.Stop();
 }
 

@@ -2,8 +2,10 @@
 // are recognised, and how the receive buffer is bounded.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/log_text.h"
@@ -188,6 +190,62 @@ TEST_F(ExchangeFixture, LogSinkGetsTextOnAttachThenEachLine) {
   EXPECT_EQ(sink.calls[2].substr(sink.calls[2].size() - 17), ">:Set Success\r\n\r\n");
   EXPECT_EQ(sink.calls[3], "<cleared>");
   EXPECT_EQ(sink.calls[4].substr(sink.calls[4].size() - 6), ">:AT\r\n");
+}
+
+// A reply that holds both texts, delivered by another thread while the
+// command waits: the waiter must never take it as OK. The filler of line
+// ends makes the search for the error text slow, so a recogniser that woke
+// the waiter on the OK text before looking for the error text loses the race.
+TEST(ExchangeRace, BothTextsInOneChunkAreAnErrorForAWaitingCommand) {
+  CRtuCatalogue catalogue;
+  struct CLatePort : CBytePort {
+    CExchange* exchange = nullptr;
+    std::string reply;
+    std::thread deliverer;
+    bool IsOpen() const override { return true; }
+    int WriteData(const void*, int length) override {
+      deliverer = std::thread([this] { exchange->AcceptReply(reply.data(), static_cast<int>(reply.size())); });
+      return length;
+    }
+  } port;
+  CTimingProfile timing = CTimingProfile::Short();
+  timing.minTimeoutMs = 5000;
+  CExchange exchange(port, catalogue, timing, CExchange::kRtuSizes, "banner\r\n");
+  port.exchange = &exchange;
+  std::string filler;
+  while (filler.size() < 60000) filler += "\r\n";
+  port.reply = "\r\nOK\r\n" + filler + "\r\nERROR\r\n";
+  int okResults = 0;
+  for (int i = 0; i < 100; ++i) {
+    std::string sent;
+    if (exchange.SendCommand(79, 0, sent) != 0) ++okResults;
+    port.deliverer.join();
+  }
+  EXPECT_EQ(okResults, 0);
+}
+
+// A stop that comes after SendCommand looked for one but before it armed
+// its wait must still end the wait at once, not after the command's time-out.
+TEST(ExchangeRace, StopJustBeforeTheWaitIsNotLost) {
+  struct CStoppingCatalogue : CRtuCatalogue {
+    CExchange* exchange = nullptr;
+    bool BuildCommand(int key, int instance, std::string& text) const override {
+      // Runs inside SendCommand between its first look at the stop and the wait.
+      if (exchange) exchange->Shutdown();
+      return CRtuCatalogue::BuildCommand(key, instance, text);
+    }
+  } catalogue;
+  struct CSilentPort : CBytePort {
+    bool IsOpen() const override { return true; }
+    int WriteData(const void*, int length) override { return length; }
+  } port;
+  // The listing's own time-out, 15 s in the programs.
+  CExchange exchange(port, catalogue, CTimingProfile::Specified(), CExchange::kRtuSizes, "banner\r\n");
+  catalogue.exchange = &exchange;
+  std::string sent;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(exchange.SendCommand(72, 0, sent), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 }  // namespace
