@@ -18,7 +18,9 @@ struct CTimingProfile {
 
   // Configurator.
   int pokePeriodMs = 50;         // restart poke "S" while waiting for a restart
-  int workerPollMs = 50;         // worker looks for a pending action
+  // The worker is woken when an action or a clock text is handed to it; an
+  // idle worker still looks this often, should a wake-up ever go astray.
+  int workerIdleWaitMs = 1000;
   int pauseAfterAnswerMs = 1000; // pacing after every answered command
   // Command time-outs come from the catalogues; the profile scales them.
   int timeoutPercent = 100;
@@ -46,7 +48,6 @@ struct CTimingProfile {
     p.pauseAfterAnswerMs = 10;
     p.timeoutPercent = 10;
     p.minTimeoutMs = 100;
-    p.workerPollMs = 10;
     p.pokePeriodMs = 10;
     p.downloadPokePeriodMs = 10;
     // Long enough that a loaded machine never times out a block by mistake.

@@ -9,12 +9,13 @@ CConfigurator::CConfigurator(CConfiguratorProfile& profile, CBytePort& port, con
       view_(view),
       prompts_(prompts),
       exchange_(port, profile.Commands(), timing, profile.Texts().sizes, profile.Texts().logBanner),
-      workerPollMs_(timing.workerPollMs) {
+      workerIdleWaitMs_(timing.workerIdleWaitMs) {
   exchange_.SetLogSink(&view_);
 }
 
 CConfigurator::~CConfigurator() {
   exchange_.Shutdown();
+  workEvent_.Set();
   if (worker_.joinable()) worker_.join();
   exchange_.SetLogSink(nullptr);
 }
@@ -34,6 +35,7 @@ void CConfigurator::StartActionLocked(int action) {
   state_.store(kBusy);
   generation_.fetch_add(1);
   NotifyActivity();
+  workEvent_.Set();
 }
 
 void CConfigurator::RequestAction(int action) {
@@ -139,8 +141,11 @@ void CConfigurator::OnConfiguratorBytes(const char* chunk, int length) {
 }
 
 void CConfigurator::SetClockText(const std::string& text) {
-  std::lock_guard<std::mutex> lock(clockMutex_);
-  clockText_ = text;
+  {
+    std::lock_guard<std::mutex> lock(clockMutex_);
+    clockText_ = text;
+  }
+  workEvent_.Set();
 }
 
 bool CConfigurator::HasClockText() const {
@@ -181,7 +186,7 @@ void CConfigurator::WorkerLoop() {
       }
     }
     if (action == 0) {
-      exchange_.Pause(workerPollMs_);
+      workEvent_.Wait(workerIdleWaitMs_);
       continue;
     }
     profile_.RunAction(action, *this);

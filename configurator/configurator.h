@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "base/event.h"
 #include "base/timing_profile.h"
 #include "configurator/exchange.h"
 #include "configurator/seams.h"
@@ -128,7 +129,9 @@ class CConfigurator {
   CConfiguratorView& view_;
   CPrompts& prompts_;
   CExchange exchange_;
-  const int workerPollMs_;
+  const int workerIdleWaitMs_;
+  // Auto-reset: set when an action or a clock text is handed over, and on stop.
+  CEvent workEvent_{false};
 
   std::atomic<int32_t> state_{kIdle};
   std::atomic<int32_t> pending_{0};
