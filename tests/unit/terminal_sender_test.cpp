@@ -197,20 +197,34 @@ TEST(TerminalSender, CallsReturnWhileAWriteWaits) {
 
 // A sender ticking every 5 ms serves as the clock: while it has sent a
 // number of times, a sender that must stay quiet has had as many chances.
+class CTickingClock {
+ public:
+  CTickingClock() : sender_(port_, listener_) {
+    sender_.SetTimedPayload({"c", false});
+    sender_.StartTimedSend(5);
+  }
+  // Waits until the clock has ticked `ticks` more times.
+  bool WaitTicks(std::size_t ticks) {
+    const std::size_t from = port_.WriteCount();
+    return WaitUntil([&] { return port_.WriteCount() >= from + ticks; });
+  }
+
+ private:
+  CRecordingPort port_;
+  CRecordingListener listener_;
+  CTerminalSender sender_;
+};
+
 TEST(TerminalSender, TimedSendingFollowsThePeriod) {
   CRecordingPort port;
   CRecordingListener listener;
   CTerminalSender sender(port, listener);
-  CRecordingPort clockPort;
-  CRecordingListener clockListener;
-  CTerminalSender clock(clockPort, clockListener);
-  clock.SetTimedPayload({"c", false});
-  clock.StartTimedSend(5);
+  CTickingClock clock;
 
   sender.SetTimedPayload({"AT", true});
   sender.StartTimedSend(0);
   sender.ChangePeriod(0);
-  ASSERT_TRUE(WaitUntil([&] { return clockPort.WriteCount() >= 20; }));
+  ASSERT_TRUE(clock.WaitTicks(20));
   EXPECT_EQ(port.WriteCount(), 0u) << "period 0 sends nothing";
 
   sender.ChangePeriod(5);
@@ -228,14 +242,12 @@ TEST(TerminalSender, TimedSendingFollowsThePeriod) {
   sender.Send({"end", false});
   ASSERT_TRUE(WaitUntil([&] { return port.Writes().back() == "end"; }));
   const std::size_t stopped = port.WriteCount();
-  const std::size_t clockNow = clockPort.WriteCount();
-  ASSERT_TRUE(WaitUntil([&] { return clockPort.WriteCount() >= clockNow + 20; }));
+  ASSERT_TRUE(clock.WaitTicks(20));
   EXPECT_EQ(port.WriteCount(), stopped) << "no tick after StopTimedSend";
 
   // A new period applies only while timed sending is on.
   sender.ChangePeriod(5);
-  const std::size_t clockThen = clockPort.WriteCount();
-  ASSERT_TRUE(WaitUntil([&] { return clockPort.WriteCount() >= clockThen + 20; }));
+  ASSERT_TRUE(clock.WaitTicks(20));
   EXPECT_EQ(port.WriteCount(), stopped);
 }
 
@@ -244,18 +256,13 @@ TEST(TerminalSender, PortClosedIsReportedOnceUntilAcknowledged) {
   port.open = false;
   CRecordingListener listener;
   CTerminalSender sender(port, listener);
-  CRecordingPort clockPort;
-  CRecordingListener clockListener;
-  CTerminalSender clock(clockPort, clockListener);
-  clock.SetTimedPayload({"c", false});
-  clock.StartTimedSend(5);
+  CTickingClock clock;
 
   sender.SetTimedPayload({"AT", true});
   sender.StartTimedSend(5);
   ASSERT_TRUE(WaitUntil([&] { return listener.PortClosed() == 1; }));
   sender.Send({"manual", false});
-  const std::size_t clockNow = clockPort.WriteCount();
-  ASSERT_TRUE(WaitUntil([&] { return clockPort.WriteCount() >= clockNow + 20; }));
+  ASSERT_TRUE(clock.WaitTicks(20));
   EXPECT_EQ(listener.PortClosed(), 1);
 
   sender.AcknowledgePortClosed();
@@ -263,8 +270,7 @@ TEST(TerminalSender, PortClosedIsReportedOnceUntilAcknowledged) {
 
   // The port opens while the message is up: ticks wait for the acknowledgement.
   port.open = true;
-  const std::size_t clockThen = clockPort.WriteCount();
-  ASSERT_TRUE(WaitUntil([&] { return clockPort.WriteCount() >= clockThen + 20; }));
+  ASSERT_TRUE(clock.WaitTicks(20));
   EXPECT_EQ(port.WriteCount(), 0u);
   sender.AcknowledgePortClosed();
   ASSERT_TRUE(WaitUntil([&] { return listener.LastCounter() >= 8; }));
