@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "sim/at_device.h"
+#include "sim/device_with_loader.h"
 #include "sim/devsim.h"
 #include "sim/dtu_personality.h"
 #include "sim/loader_personality.h"
@@ -103,6 +104,44 @@ std::unique_ptr<devsim::CPersonality> MakeDtuLoader(const COptions& options) {
   return MakeLoader(devsim::ELoaderVariant::kDtu, "dtu-loader", options);
 }
 
+// The firmware and its loader on one line, owned together.
+class CWholeDevice : public devsim::CPersonality {
+ public:
+  CWholeDevice(std::unique_ptr<devsim::CPersonality> firmware, std::unique_ptr<devsim::CPersonality> loader)
+      : firmware_(std::move(firmware)),
+        loader_(std::move(loader)),
+        whole_(*firmware_, static_cast<devsim::CLoaderPersonality&>(*loader_)) {}
+  void OnReceived(const std::string& bytes, devsim::CDeviceOutput& out) override { whole_.OnReceived(bytes, out); }
+  void OnTick(std::chrono::steady_clock::time_point now, devsim::CDeviceOutput& out) override {
+    whole_.OnTick(now, out);
+  }
+
+ private:
+  std::unique_ptr<devsim::CPersonality> firmware_;
+  std::unique_ptr<devsim::CPersonality> loader_;
+  devsim::CDeviceWithLoader whole_;
+};
+
+// The AT switches and --config-mode belong to the firmware.
+COptions LoaderPart(COptions options) {
+  options.configMode = false;
+  options.echo = false;
+  options.nulBytes = false;
+  options.errorFor.clear();
+  options.silentFor.clear();
+  return options;
+}
+
+std::unique_ptr<devsim::CPersonality> MakeRtuWithLoader(const COptions& options) {
+  return std::make_unique<CWholeDevice>(MakeRtu(options),
+                                        MakeLoader(devsim::ELoaderVariant::kRtu, "rtu-loader", LoaderPart(options)));
+}
+
+std::unique_ptr<devsim::CPersonality> MakeDtuWithLoader(const COptions& options) {
+  return std::make_unique<CWholeDevice>(MakeDtu(options),
+                                        MakeLoader(devsim::ELoaderVariant::kDtu, "dtu-loader", LoaderPart(options)));
+}
+
 struct CPersonalityEntry {
   const char* name;
   const char* description;
@@ -114,6 +153,9 @@ const CPersonalityEntry kPersonalities[] = {
     {"dtu", "the DTU in front of its configurator", MakeDtu},
     {"rtu-loader", "the RTU's boot loader (firmware download)", MakeRtuLoader},
     {"dtu-loader", "the DTU's boot loader (firmware download)", MakeDtuLoader},
+    {"rtu-with-loader", "the RTU and its boot loader on one line (pokes \"B\"/\"P\" reach the loader)",
+     MakeRtuWithLoader},
+    {"dtu-with-loader", "the DTU and its boot loader on one line", MakeDtuWithLoader},
 };
 
 const char kUsage[] =

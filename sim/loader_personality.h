@@ -82,6 +82,8 @@ class CLoaderPersonality : public CPersonality {
   int FramesRefused() const { return framesRefused_.load(); }
   int ImagesCompleted() const { return imagesCompleted_.load(); }
   bool InLoader() const;
+  // The device runs its firmware: no restart into the loader is under way.
+  bool RunsFirmware() const { return mode_.load() == kRunning; }
   // The last completed image, as written to the file.
   std::string LastImage() const;
   // Frames since the last ClearTimings(), in order.
