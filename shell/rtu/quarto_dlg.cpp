@@ -1,6 +1,8 @@
 #include "shell/rtu/quarto_dlg.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QMessageBox>
 #include <algorithm>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -29,6 +31,9 @@ struct CParityEntry {
 const CParityEntry kParities[] = {{"None", kParityNone}, {"Odd", kParityOdd}, {"Even", kParityEven},
                                   {"Mark", kParityMark}, {"Space", kParitySpace}};
 
+const char kAboutItem[] = "\xE5\x85\xB3\xE4\xBA\x8E Sorrel(&A)...";  // "关于 Sorrel(&A)..."
+const char kAboutCaption[] = "Sorrel";
+const char kAboutVersion[] = "Configuration tool software version: V2.0.1";
 const char kNoPort[] = "Did not find the serial port, Please check the serial port, Exit!";
 const char kOpenFailed[] = ">>> Please open the serial port with the correct parameters...";
 const char kTips[] = "Tips";
@@ -127,6 +132,16 @@ CQuartoDlg::CQuartoDlg(CPages pages, CPrompts& prompts, QWidget* parent)
   auto* columns = new QHBoxLayout(this);
   columns->addLayout(left, 0);
   columns->addWidget(frame, 1);
+
+  // The about item: the window's context menu stands in for the system menu,
+  // which this platform does not let a program extend.
+  auto* about = new QAction(kAboutItem, this);
+  about->setObjectName("16");
+  connect(about, &QAction::triggered, this, [this] {
+    QMessageBox::about(this, kAboutCaption, QString(kTitle) + "\n" + kAboutVersion);
+  });
+  addAction(about);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
 
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { OnTreeSelection(); });
   connect(portButton_, &QPushButton::clicked, this, [this] { OnOpenClosePort(); });

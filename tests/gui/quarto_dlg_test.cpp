@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTreeWidgetItem>
@@ -105,6 +106,8 @@ TEST_F(QuartoDlg, TreeAsTabledWithTitleAndNodeCaption) {
   EXPECT_EQ(dlg_->NodeCaption()->text(), "Download Tool");
   EXPECT_EQ(dlg_->NodeCaption()->palette().color(QPalette::Text), QColor(Qt::red));
   EXPECT_EQ(dlg_->VisiblePage(), download_);
+  ASSERT_EQ(dlg_->actions().size(), 1);
+  EXPECT_EQ(dlg_->actions().front()->text(), "关于 Sorrel(&A)...");
   // Every control is reachable by its resource id.
   for (const char* id : {"1107", "1001", "1002", "1003", "1004", "1005", "1007"})
     EXPECT_NE(dlg_->findChild<QWidget*>(id), nullptr) << id;
