@@ -4,11 +4,12 @@
 // behaves like a modal box where that matters. The restart prompt runs a
 // nested event loop until its own ticket is closed or the test presses OK;
 // with HoldMessages(true) message boxes stay open the same way until the
-// test answers them or CloseAll.
+// test answers them, CloseAll, or a stop requested through the dispatch.
 
 #include <QEventLoop>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,6 +76,12 @@ class CPromptDouble : public CPrompts {
     records_.push_back(line);
     if (!hold_) return;
     QEventLoop loop;
+    // As the program's boxes do when it shuts down: a stop takes the box down.
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, &loop, [this, &loop] {
+      if (dispatch_.StopRequested()) loop.quit();
+    });
+    stopWatch.start(10);
     messageLoops_.insert(&loop);
     loop.exec();
     messageLoops_.erase(&loop);

@@ -25,6 +25,8 @@ class CQtPrompts : public CPrompts {
   void ShowMessage(const std::string& text, const std::string& caption) override;
   bool Confirm(const std::string& text, const std::string& caption) override;
 
+  // UI thread: the window the boxes are centred on (made after the prompts).
+  void SetParent(QWidget* parent) { parent_ = parent; }
   // UI thread: closes every box this object has open (the window is closing).
   void CloseAll();
   // UI thread: the boxes open now, newest last (for tests and CloseAll).

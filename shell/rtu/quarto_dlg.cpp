@@ -240,6 +240,7 @@ void CQuartoDlg::UpdatePortPanel() {
 
 void CQuartoDlg::OnPortClosed(const std::string& reason) {
   PostToUi(this, [this, reason] {
+    if (onPortClosed) onPortClosed();
     UpdatePortPanel();
     // A port closed by the button says nothing; one that went away says why.
     portStatus_->setText(reason.empty() ? QString() : "Port closed: " + QString::fromStdString(reason));

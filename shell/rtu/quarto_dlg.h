@@ -54,6 +54,12 @@ class CQuartoDlg : public QDialog, public CSessionView {
   void OnPortClosed(const std::string& reason) override;
   void OnTerminalBytes() override;
   std::function<void()> onTerminalBytes;  // UI thread: the debug page's repaint request
+  std::function<void()> onPortClosed;     // UI thread, once per close: the pages let go of the port
+  // The log window, when it is made after this window.
+  void SetLogWindow(QWidget* logWindow) {
+    pages_.logWindow = logWindow;
+    PlaceLogWindow();
+  }
 
   QTreeWidget* Tree() const { return tree_; }
   QTreeWidgetItem* FindItem(const QString& text) const;

@@ -81,6 +81,9 @@ void CSorrelDlg::Attach(CConfigurator* core, CFileDialogs* dialogs, CConfigFileB
   files_ = std::move(files);
   logWindow_ = logWindow;
   logSink_ = logSink;
+  // The log as it stands (its banner at least) went out before there was a
+  // log window to show it: attaching again hands the whole text over once.
+  if (core_) core_->Exchange().SetLogSink(this);
   SyncLogWindow();
 }
 
