@@ -9,6 +9,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +94,17 @@ int main(int argc, char** argv) {
     const CFigures f = Measure(seconds, [&] { return session.ReceiveWakeCount(); });
     std::printf("session, idle           %6.3f %% CPU   %8.1f receive-loop wake-ups/s\n", f.cpuPercent,
                 f.loopWakesPerSecond);
+    // After the quiet spell a reply must still reach its tool at once.
+    session.Terminal().Receive().StartReceive();
+    double worst = 0;
+    for (int i = 1; i <= 20; ++i) {
+      const auto sent = std::chrono::steady_clock::now();
+      pty.Write("x");
+      while (session.Terminal().Receive().Fill() < i) std::this_thread::yield();
+      worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // idle again before the next byte
+    }
+    std::printf("a byte after idling reaches the terminal within %.3f ms (worst of 20; target <= 2 ms)\n", worst);
   }
   {
     // The loop as it runs while a tool wants empty reads: a 1 ms tick.

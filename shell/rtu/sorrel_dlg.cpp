@@ -50,6 +50,7 @@ CSorrelDlg::CSorrelDlg(QWidget* parent) : QWidget(parent) {
   }
   buttons_[kLogToggleId]->setAccessibleName("Show or hide the log window");
   progress_ = new QProgressBar(this);
+  progress_->setObjectName("actionProgress");
   progress_->setAccessibleName("Progress of the action");
   progress_->setFormat("%v of %m");
   progress_->setVisible(false);

@@ -1,0 +1,90 @@
+#pragma once
+// CQuartoApp, the application object of the RTU program: the
+// windows, the prompts and dialogs, the catalogue and profile, and one
+// device session on which every tool page sits. The order of building and
+// of taking down matters: the session is made after the windows it talks
+// to and goes before them, so no thread of it outlives a window.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/blocking_dispatch.h"
+#include "base/timing_profile.h"
+#include "configurator/seams.h"
+#include "download/page/download_page.h"
+#include "rtu_configurator/rtu_catalogue.h"
+#include "rtu_configurator/rtu_profile.h"
+#include "session/device_session.h"
+#include "shell/rtu/quarto_dlg.h"
+#include "shell/rtu/sorrel_dlg.h"
+#include "terminal/page/debug_page.h"
+#include "terminal/page/log_dlg.h"
+#include "ui/file_dialogs.h"
+#include "ui/qt_prompts.h"
+#include "ui/qt_ui_queue.h"
+
+// The setting pages' fields until the pages are there: no field shows a
+// parameter, so a read fills nothing and a save sends nothing.
+class CNoSettingPages : public CPageFields {
+ public:
+  std::optional<std::string> ReadPageField(int, int) override { return std::nullopt; }
+  void WritePageField(int, int, const std::string&) override {}
+};
+
+struct CQuartoOptions {
+  CTimingProfile timing = CTimingProfile::Specified();
+  // Tests answer the prompts and dialogs themselves; empty / null: Qt's own.
+  // Prompts made here must let a caller waiting through the dispatch go
+  // once a stop is requested, and take their boxes down then.
+  std::function<std::unique_ptr<CPrompts>(CBlockingDispatch&, CUiQueue&)> makePrompts;
+  CFileDialogs* dialogs = nullptr;
+};
+
+class CQuartoApp {
+ public:
+  explicit CQuartoApp(CQuartoOptions options = {});
+  // Stops the session first (every thread joined, the port closed), then the windows go.
+  ~CQuartoApp();
+  CQuartoApp(const CQuartoApp&) = delete;
+  CQuartoApp& operator=(const CQuartoApp&) = delete;
+
+  // Shows the main window and opens the first of the ports; false when
+  // there is none (the program ends after saying so).
+  bool Start(const std::vector<std::string>& ports);
+  // Takes down open boxes, then the session; safe to call more than once.
+  void Shutdown();
+
+  CQuartoDlg& Window() { return *window_; }
+  CSorrelDlg& Configurator() { return *sorrel_; }
+  CRTUDownDlg& DownloadPage() { return *download_; }
+  CDebug& DebugPage() { return *debug_; }
+  CLogDlg& LogWindow() { return *log_; }
+  CPrompts& Prompts() { return *prompts_; }
+  CDeviceSession& Session() { return *session_; }
+
+ private:
+  CQuartoOptions options_;
+  CQtFileDialogs qtDialogs_;
+  CRtuCatalogue catalogue_;
+  CNoSettingPages pages_;
+  CRtuProfile profile_{catalogue_, pages_};
+
+  QObject uiContext_;  // posted calls run on the UI thread through this
+  std::unique_ptr<CQtUiQueue> queue_;
+  std::unique_ptr<CBlockingDispatch> dispatch_;
+  std::unique_ptr<CPrompts> prompts_;
+  CQtPrompts* qtPrompts_ = nullptr;  // the same object when Qt's own boxes are used
+  CFileDialogs* dialogs_ = nullptr;
+
+  // Windows: the main window owns the pages (Qt parents); the log window is its own top level.
+  CSorrelDlg* sorrel_ = nullptr;
+  CRTUDownDlg* download_ = nullptr;
+  CDebug* debug_ = nullptr;
+  // The log window is a Qt child of the main window: it must go first.
+  std::unique_ptr<CQuartoDlg> window_;
+  std::unique_ptr<CLogDlg> log_;
+
+  std::unique_ptr<CDeviceSession> session_;
+};
