@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/gui_support.h"
 #include "dtu_configurator/dtu_catalogue.h"
 #include "dtu_configurator/dtu_profile.h"
 #include "rtu_configurator/rtu_catalogue.h"
@@ -45,17 +46,6 @@
 namespace {
 
 // Runs the event loop until done() or the time is up.
-template <typename F>
-bool Pump(F done, int ms = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
 void PumpFor(int ms) {
   QElapsedTimer timer;
   timer.start();

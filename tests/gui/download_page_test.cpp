@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "support/gui_support.h"
 #include "download/page/download_page.h"
 #include "download/page/transfer_rate.h"
 #include "dtu_configurator/dtu_catalogue.h"
@@ -45,17 +46,6 @@ namespace {
 
 // Runs the event loop until done() or the limit; the limit only keeps a
 // broken build from hanging.
-template <typename F>
-bool Pump(F done, int ms = 60000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
 std::string Pattern(std::size_t length, unsigned seed = 7) {
   std::string bytes(length, '\0');
   uint32_t x = seed;
@@ -168,7 +158,7 @@ class CPageRig {
   }
   // The engine is idle and the page has caught up with it.
   bool WaitIdle() {
-    return Pump([&] { return !session->Download().IsDownloading() && LooksIdle(); });
+    return Pump([&] { return !session->Download().IsDownloading() && LooksIdle(); }, 60000);
   }
   // The log view's lines once it shows `last` (time prefixes kept).
   std::vector<std::string> LogLinesUpTo(const std::string& last) {

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/gui_support.h"
 #include "base/log_text.h"
 #include "download/download_view.h"
 #include "rtu_configurator/rtu_catalogue.h"
@@ -44,17 +45,6 @@ constexpr std::time_t kFixedTime = 1714558830;  // every line gets the same stam
 const std::string kBanner = "*****Configuration tool software version: V2.0.1******\r\n";
 
 // Runs the event loop until done() or the time is up.
-template <typename F>
-bool Pump(F done, int ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
 // What the view should hold for a log text: every CR LF a line break.
 QString Displayed(const std::string& log) {
   std::string shown;
@@ -344,20 +334,6 @@ class CLogWindowView : public CConfiguratorView {
   CLogDlg& dlg_;
 };
 
-// The other tools' windows, which these tests do not look at.
-class CQuietViews : public CDownloadView, public CTerminalSendListener, public CSessionView {
- public:
-  void OnLogCleared() override {}
-  void OnLogAppended(const std::string&) override {}
-  void SetProgressRange(int) override {}
-  void SetProgressPosition(int) override {}
-  void ShowDownloadingLook(bool) override {}
-  void OnSentCounterChanged(int32_t) override {}
-  void OnPortClosed() override {}
-  void OnPortClosed(const std::string&) override {}
-  void OnTerminalBytes() override {}
-};
-
 devsim::CAtDeviceOptions InConfigMode() {
   devsim::CAtDeviceOptions options;
   options.startInConfigMode = true;
@@ -401,7 +377,7 @@ class LogDlgSession : public ::testing::Test {
   CPromptDouble prompts{dispatch, queue};
   CLogDlg dlg{CLogDlgVariant::kRtu, &mainWindow};
   CLogWindowView view{dlg};
-  CQuietViews quiet;
+  CQuietScreen quiet;
   CMemoryPages pages;
   CRtuCatalogue catalogue;
   CRtuProfile profile{catalogue, pages};

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "support/gui_support.h"
 #include "shell/rtu/quarto_app.h"
 #include "sim/at_device.h"
 #include "sim/device_with_loader.h"
@@ -22,17 +23,6 @@
 #include "ui/prompt_double.h"
 
 namespace {
-
-template <typename F>
-bool Pump(F done, int ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 devsim::CAtDeviceOptions FirmwareOptions() {
   devsim::CAtDeviceOptions options;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/gui_support.h"
 #include "rtu_configurator/rtu_catalogue.h"
 #include "rtu_configurator/rtu_profile.h"
 #include "session/device_session.h"
@@ -23,28 +24,6 @@
 #include "ui/qt_ui_queue.h"
 
 namespace {
-
-template <typename F>
-bool Pump(F done, int ms = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
-class CQuietTools : public CDownloadView, public CTerminalSendListener {
- public:
-  void OnLogCleared() override {}
-  void OnLogAppended(const std::string&) override {}
-  void SetProgressRange(int) override {}
-  void SetProgressPosition(int) override {}
-  void ShowDownloadingLook(bool) override {}
-  void OnSentCounterChanged(int32_t) override {}
-  void OnPortClosed() override {}
-};
 
 class QuartoDlg : public ::testing::Test {
  protected:
@@ -73,7 +52,7 @@ class QuartoDlg : public ::testing::Test {
   CQtUiQueue queue_{&context_};
   CBlockingDispatch dispatch_{queue_};
   CPromptDouble prompts_{dispatch_, queue_};
-  CQuietTools tools_;
+  CQuietScreen tools_;
   CMemoryPages pages_;
   CRtuCatalogue catalogue_;
   CRtuProfile profile_{catalogue_, pages_};

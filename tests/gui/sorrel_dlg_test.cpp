@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "support/gui_support.h"
 #include "rtu_configurator/rtu_catalogue.h"
 #include "rtu_configurator/rtu_config_file.h"
 #include "rtu_configurator/rtu_profile.h"
@@ -26,31 +27,6 @@
 #include "ui/qt_ui_queue.h"
 
 namespace {
-
-template <typename F>
-bool Pump(F done, int ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
-// The rest of the screen, which this test does not look at.
-class CQuietScreen : public CDownloadView, public CTerminalSendListener, public CSessionView {
- public:
-  void OnLogCleared() override {}
-  void OnLogAppended(const std::string&) override {}
-  void SetProgressRange(int) override {}
-  void SetProgressPosition(int) override {}
-  void ShowDownloadingLook(bool) override {}
-  void OnSentCounterChanged(int32_t) override {}
-  void OnPortClosed() override {}
-  void OnPortClosed(const std::string&) override {}
-  void OnTerminalBytes() override {}
-};
 
 // The log window's part: mirrors the log on the UI thread.
 class CLogMirror : public CLogSink {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/gui_support.h"
 #include "ui/prompt_double.h"
 #include "ui/qt_prompts.h"
 #include "ui/qt_ui_queue.h"
@@ -23,17 +24,6 @@
 namespace {
 
 // Runs the event loop until done() or the time is up.
-template <typename F>
-bool Pump(F done, int ms = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
 struct UiLayer : ::testing::Test {
   QWidget window;
   CQtUiQueue queue{&window};
