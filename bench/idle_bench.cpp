@@ -19,37 +19,10 @@
 #include "rtu_configurator/rtu_catalogue.h"
 #include "rtu_configurator/rtu_profile.h"
 #include "session/device_session.h"
+#include "tests/support/null_screen.h"
 #include "tests/support/pty_master.h"
 
 namespace {
-
-class CSilentScreen : public CConfiguratorView,
-                      public CDownloadView,
-                      public CPrompts,
-                      public CTerminalSendListener,
-                      public CSessionView,
-                      public CPageFields {
- public:
-  void OnLogCleared() override {}
-  void OnLogAppended(const std::string&) override {}
-  void ApplyButtonMode(EButtonMode) override {}
-  void ShowCacheNote(const std::string&) override {}
-  void EnableClockControls(bool) override {}
-  void ShowProgress(int, int) override {}
-  void SetProgressRange(int) override {}
-  void SetProgressPosition(int) override {}
-  void ShowDownloadingLook(bool) override {}
-  void ShowRestartPrompt(CPromptTicket, const std::string&, const std::string&) override {}
-  void CloseRestartPrompt(CPromptTicket) override {}
-  void ShowMessage(const std::string&, const std::string&) override {}
-  bool Confirm(const std::string&, const std::string&) override { return false; }
-  void OnSentCounterChanged(int32_t) override {}
-  void OnPortClosed() override {}
-  void OnPortClosed(const std::string&) override {}
-  void OnTerminalBytes() override {}
-  std::optional<std::string> ReadPageField(int, int) override { return std::nullopt; }
-  void WritePageField(int, int, const std::string&) override {}
-};
 
 double CpuSeconds() {
   struct rusage usage {};
@@ -81,7 +54,7 @@ int main(int argc, char** argv) {
   std::printf("== idle cost, port open, nothing arriving, %d s each (target <= 0.3 %% of one core)\n", seconds);
   {
     CPtyMaster pty;
-    CSilentScreen screen;
+    CNullScreen screen;
     CRtuCatalogue catalogue;
     CRtuProfile profile(catalogue, screen);
     CDeviceSession session(CSessionProgram::kRtu, profile,

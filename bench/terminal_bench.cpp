@@ -42,6 +42,7 @@
 #include "rtu_configurator/rtu_profile.h"
 #include "session/device_session.h"
 #include "terminal/page/debug_page.h"
+#include "tests/support/null_screen.h"
 #include "terminal/page/terminal_view.h"
 #include "tests/support/pty_master.h"
 #include "ui/file_dialogs.h"
@@ -52,28 +53,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Everything of the screen the bench does not look at.
-class CQuietScreen : public CConfiguratorView,
-                     public CDownloadView,
-                     public CPrompts,
-                     public CPageFields {
+class CQuietScreen : public CNullScreen {
  public:
-  void OnLogCleared() override {}
-  void OnLogAppended(const std::string&) override {}
-  void ApplyButtonMode(EButtonMode) override {}
-  void ShowCacheNote(const std::string&) override {}
-  void EnableClockControls(bool) override {}
-  void ShowProgress(int, int) override {}
-  void SetProgressRange(int) override {}
-  void SetProgressPosition(int) override {}
-  void ShowDownloadingLook(bool) override {}
-  void ShowRestartPrompt(CPromptTicket, const std::string&, const std::string&) override {}
-  void CloseRestartPrompt(CPromptTicket) override {}
   void ShowMessage(const std::string& text, const std::string&) override {
     std::printf("unexpected message: %s\n", text.c_str());
   }
-  bool Confirm(const std::string&, const std::string&) override { return false; }
-  std::optional<std::string> ReadPageField(int, int) override { return std::nullopt; }
-  void WritePageField(int, int, const std::string&) override {}
 };
 
 // The main window's part: the receive loop's news goes to the page.

@@ -44,8 +44,6 @@
 
 namespace {
 
-// Runs the event loop until done() or the limit; the limit only keeps a
-// broken build from hanging.
 std::string Pattern(std::size_t length, unsigned seed = 7) {
   std::string bytes(length, '\0');
   uint32_t x = seed;
