@@ -112,7 +112,6 @@ class CDeviceSession : private CSerialNotify {
   // configurator returns to Idle, the terminal stops receiving.
   void ClosePort();
   bool IsOpen() const { return serial_.IsOpen(); }
-  std::string PortPath() const { return serial_.GetPortPath(); }
 
   CConfigurator& Configurator() { return *configurator_; }
   CDownloadEngine& Download() { return *download_; }

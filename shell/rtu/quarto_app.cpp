@@ -22,6 +22,10 @@ CQuartoApp::CQuartoApp(CQuartoOptions options) : options_(options) {
   window_->SetLogWindow(log_.get());
   if (qtPrompts_) qtPrompts_->SetParent(window_.get());
 
+  // Set before the session exists: the receive loop may call the first at once.
+  window_->onTerminalBytes = [this] { debug_->NotifyBytesReceived(); };
+  window_->onPortClosed = [this] { debug_->OnSessionPortClosed(); };
+
   session_ = std::make_unique<CDeviceSession>(
       CSessionProgram::kRtu, profile_,
       CSessionSeams{*sorrel_, *prompts_, *download_, *prompts_, *debug_, *window_, dispatch_.get()},
@@ -33,15 +37,12 @@ CQuartoApp::CQuartoApp(CQuartoOptions options) : options_(options) {
   log_->InitCaptions(core);
   download_->AttachEngine(&session_->Download());
   debug_->Initialise(session_->Terminal());
-  window_->onTerminalBytes = [this] { debug_->NotifyBytesReceived(); };
-  window_->onPortClosed = [this] { debug_->OnSessionPortClosed(); };
 }
 
 CQuartoApp::~CQuartoApp() { Shutdown(); }
 
 bool CQuartoApp::Start(const std::vector<std::string>& ports) {
-  window_->show();
-  log_->show();
+  window_->show();  // the log window is already up: the configurator window showed it when attached
   return window_->Start(session_.get(), ports);
 }
 

@@ -248,12 +248,8 @@ void CQuartoDlg::OnPortClosed(const std::string& reason) {
 }
 
 void CQuartoDlg::OnTerminalBytes() {
-  // Once per burst: the page repaints from the buffer on its own timer.
-  if (terminalRepaintPosted_.exchange(true)) return;
-  PostToUi(this, [this] {
-    terminalRepaintPosted_.store(false);
-    if (onTerminalBytes) onTerminalBytes();
-  });
+  // The page coalesces and posts itself; a second hop here would only delay it.
+  if (onTerminalBytes) onTerminalBytes();
 }
 
 void CQuartoDlg::SetPendingChannelLabel(int channel, const std::string& label) {
@@ -285,11 +281,7 @@ void CQuartoDlg::OnPageNavigationLock(bool locked) {
 }
 
 void CQuartoDlg::PlaceLogWindow() {
-  if (!pages_.logWindow) return;
-  // Left edge on this window's right edge, same top and height, own width.
-  const QRect frame = frameGeometry();
-  pages_.logWindow->move(frame.right() + 1, frame.top());
-  pages_.logWindow->resize(pages_.logWindow->width(), geometry().height());
+  if (pages_.logWindow) pages_.logWindow->PlaceBeside(*this);
 }
 
 void CQuartoDlg::moveEvent(QMoveEvent* event) {

@@ -14,12 +14,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <array>
-#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "session/device_session.h"
+#include "terminal/page/log_dlg.h"
 
 class CQuartoDlg : public QDialog, public CSessionView {
   Q_OBJECT
@@ -32,7 +32,7 @@ class CQuartoDlg : public QDialog, public CSessionView {
     QWidget* download = nullptr;
     QWidget* debug = nullptr;
     QWidget* configurator = nullptr;
-    QWidget* logWindow = nullptr;  // top-level; kept against this window's right edge
+    CLogDlg* logWindow = nullptr;  // top-level; kept against this window's right edge
   };
 
   CQuartoDlg(CPages pages, CPrompts& prompts, QWidget* parent = nullptr);
@@ -53,10 +53,11 @@ class CQuartoDlg : public QDialog, public CSessionView {
   // CSessionView: any thread; posted.
   void OnPortClosed(const std::string& reason) override;
   void OnTerminalBytes() override;
-  std::function<void()> onTerminalBytes;  // UI thread: the debug page's repaint request
+  // Any thread (the receive loop): the debug page's own coalescing notice.
+  std::function<void()> onTerminalBytes;
   std::function<void()> onPortClosed;     // UI thread, once per close: the pages let go of the port
   // The log window, when it is made after this window.
-  void SetLogWindow(QWidget* logWindow) {
+  void SetLogWindow(CLogDlg* logWindow) {
     pages_.logWindow = logWindow;
     PlaceLogWindow();
   }
@@ -105,5 +106,4 @@ class CQuartoDlg : public QDialog, public CSessionView {
   QTimer channelTimer_;
   std::array<std::string, kChannelCount> pendingLabels_;
   std::vector<QObject*> lockingPages_;  // pages that hold the tree now
-  std::atomic<bool> terminalRepaintPosted_{false};
 };

@@ -52,15 +52,6 @@ void PumpFor(int ms) {
   while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-class CNullDownloadView : public CDownloadView {
- public:
-  void OnLogCleared() override {}
-  void OnLogAppended(const std::string&) override {}
-  void SetProgressRange(int) override {}
-  void SetProgressPosition(int) override {}
-  void ShowDownloadingLook(bool) override {}
-};
-
 // What the main window does with the session's news for the terminal.
 class CMainWindowStandIn : public CSessionView {
  public:
@@ -168,7 +159,7 @@ class CPageRig {
   CDebug* page = nullptr;
   CMainWindowStandIn screen;
   CRecordingView configuratorView;
-  CNullDownloadView downloadView;
+  CQuietScreen downloadView;
   CRtuCatalogue rtuCatalogue;
   CMemoryPages rtuPages;
   std::unique_ptr<CRtuProfile> rtuProfile;

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "support/byte_pattern.h"
 #include "support/gui_support.h"
 #include "download/page/download_page.h"
 #include "download/page/transfer_rate.h"
@@ -43,16 +44,6 @@
 #include "ui/qt_ui_queue.h"
 
 namespace {
-
-std::string Pattern(std::size_t length, unsigned seed = 7) {
-  std::string bytes(length, '\0');
-  uint32_t x = seed;
-  for (auto& b : bytes) {
-    x = x * 1664525u + 1013904223u;
-    b = static_cast<char>(x >> 24);
-  }
-  return bytes;
-}
 
 struct CPageCase {
   const char* name;
@@ -75,18 +66,6 @@ const CPageCase kCases[] = {
 
 void PrintTo(const CPageCase& c, std::ostream* os) { *os << c.name; }
 
-class CSilentTerminal : public CTerminalSendListener {
- public:
-  void OnSentCounterChanged(int32_t) override {}
-  void OnPortClosed() override {}
-};
-
-class CSilentWindow : public CSessionView {
- public:
-  void OnPortClosed(const std::string&) override {}
-  void OnTerminalBytes() override {}
-};
-
 // What the main window does: the page first, then the session that takes it
 // as its download view, then the engine attached to the page.
 class CPageRig {
@@ -102,7 +81,7 @@ class CPageRig {
                                         : static_cast<CConfiguratorProfile&>(dtuProfile);
     session = std::make_unique<CDeviceSession>(
         *c.program, profile,
-        CSessionSeams{configuratorView, configuratorPrompts, *page, prompts, terminal, window, &dispatch}, timing);
+        CSessionSeams{configuratorView, configuratorPrompts, *page, prompts, rest, rest, &dispatch}, timing);
     page->AttachEngine(&session->Download());
     started = sim.Start();
     // Should the loader never close the restart prompt, the test fails instead of hanging.
@@ -174,8 +153,7 @@ class CPageRig {
   CPromptDouble prompts{dispatch, queue};
   CPromptDouble configuratorPrompts{dispatch, queue};
   CRecordingView configuratorView;
-  CSilentTerminal terminal;
-  CSilentWindow window;
+  CQuietScreen rest;  // the terminal page and the main window
   CRtuCatalogue rtuCatalogue;
   CMemoryPages rtuPages;
   CRtuProfile rtuProfile{rtuCatalogue, rtuPages};

@@ -47,7 +47,7 @@ class QuartoDlg : public ::testing::Test {
     dlg_->Tree()->setCurrentItem(item);
   }
 
-  QWidget logWindow_;
+  CLogDlg logWindow_{CLogDlgVariant::kRtu, nullptr};
   QWidget context_;
   CQtUiQueue queue_{&context_};
   CBlockingDispatch dispatch_{queue_};
@@ -174,11 +174,11 @@ TEST_F(QuartoDlg, ATreeLockedByAPageAndTheLogWindowAtTheRightEdge) {
   ASSERT_TRUE(Pump([&] { return dlg_->Tree()->isEnabled(); }));
 
   dlg_->show();
-  logWindow_.resize(200, 100);
   logWindow_.show();
+  const int width = logWindow_.width();  // its own; placing keeps it
   dlg_->move(40, 30);
   ASSERT_TRUE(Pump([&] { return logWindow_.x() == dlg_->frameGeometry().right() + 1; }));
-  EXPECT_EQ(logWindow_.width(), 200);
+  EXPECT_EQ(logWindow_.width(), width);
   dlg_->move(90, 60);
   EXPECT_TRUE(Pump([&] { return logWindow_.x() == dlg_->frameGeometry().right() + 1 && logWindow_.y() == dlg_->frameGeometry().top(); }));
 }

@@ -8,21 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "support/byte_pattern.h"
 #include "support/download_rig.h"
 #include "support/log_lines.h"
 
 namespace {
-
-
-std::string Pattern(std::size_t length, unsigned seed = 7) {
-  std::string bytes(length, '\0');
-  uint32_t x = seed;
-  for (auto& b : bytes) {
-    x = x * 1664525u + 1013904223u;
-    b = static_cast<char>(x >> 24);
-  }
-  return bytes;
-}
 
 std::vector<std::string> OkLines(int from, int to) {
   std::vector<std::string> lines;

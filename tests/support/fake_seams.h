@@ -83,12 +83,10 @@ class CRecordingView : public CConfiguratorView {
   void OnLogCleared() override {
     std::lock_guard<std::mutex> lock(mutex_);
     log.clear();
-    ++clears;
   }
   void OnLogAppended(const std::string& text) override {
     std::lock_guard<std::mutex> lock(mutex_);
     log += text;
-    ++appends;
   }
   void ShowCacheNote(const std::string& text) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -107,10 +105,6 @@ class CRecordingView : public CConfiguratorView {
   std::string Log() {
     std::lock_guard<std::mutex> lock(mutex_);
     return log;
-  }
-  int Appends() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return appends;
   }
   std::string CacheNote() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -133,8 +127,6 @@ class CRecordingView : public CConfiguratorView {
   std::mutex mutex_;
   std::vector<EButtonMode> modes;
   std::string log;
-  int clears = 0;
-  int appends = 0;
   std::string cacheNote;
   std::vector<bool> clockControls;
   std::vector<std::pair<int, int>> progress;

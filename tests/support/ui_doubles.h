@@ -238,55 +238,37 @@ class CDispatchedPages : public CPageFields {
   std::shared_ptr<CMemoryPages> model_;
 };
 
-// The views of the three tools and the main window, every call posted to
-// the test UI thread and recorded there.
+// The views of the three tools and the main window. The main window's port
+// news is posted to the test UI thread and read there; what the tests do
+// not look at is dropped.
 class CPostedViews : public CConfiguratorView, public CDownloadView, public CTerminalSendListener, public CSessionView {
  public:
   explicit CPostedViews(CTestUiThread& ui) : ui_(ui) {}
 
-  // Configurator window.
-  void OnLogCleared() override { Post([this] { log_.clear(); }); }
-  void OnLogAppended(const std::string& text) override { Post([this, text] { log_ += text; }); }
-  void ApplyButtonMode(EButtonMode mode) override { Post([this, mode] { modes_.push_back(mode); }); }
+  void OnLogCleared() override {}
+  void OnLogAppended(const std::string&) override {}
+  void ApplyButtonMode(EButtonMode) override {}
   void ShowCacheNote(const std::string&) override {}
   void EnableClockControls(bool) override {}
-  void ShowProgress(int done, int total) override { Post([this, done, total] { progress_.emplace_back(done, total); }); }
-  // Download page.
+  void ShowProgress(int, int) override {}
   void SetProgressRange(int) override {}
   void SetProgressPosition(int) override {}
-  void ShowDownloadingLook(bool on) override { Post([this, on] { downloadingLook_ = on; }); }
-  // Terminal page.
+  void ShowDownloadingLook(bool) override {}
   void OnSentCounterChanged(int32_t) override {}
   void OnPortClosed() override {}
-  // Main window.
-  void OnPortClosed(const std::string& reason) override { Post([this, reason] { closes_.push_back(reason); }); }
+  void OnPortClosed(const std::string& reason) override { ui_.Post([this, reason] { closes_.push_back(reason); }); }
   void OnTerminalBytes() override { terminalNotes_.fetch_add(1); }
 
-  // Read after ui.Flush().
+  // The closes reported so far, read on the UI thread after what was posted.
   std::vector<std::string> PortCloses() {
     std::vector<std::string> copy;
     ui_.RunAndWait([&] { copy = closes_; });
     return copy;
   }
-  std::vector<EButtonMode> Modes() {
-    std::vector<EButtonMode> copy;
-    ui_.RunAndWait([&] { copy = modes_; });
-    return copy;
-  }
   int TerminalNotes() const { return terminalNotes_.load(); }
 
  private:
-  void Post(std::function<void()> call) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ui_.Post(std::move(call));
-  }
-
   CTestUiThread& ui_;
-  std::mutex mutex_;
-  std::string log_;  // the download and configurator logs share the mirror; tests read the engines' texts
-  std::vector<EButtonMode> modes_;
-  std::vector<std::pair<int, int>> progress_;
-  std::vector<std::string> closes_;
-  bool downloadingLook_ = false;
+  std::vector<std::string> closes_;  // UI thread only
   std::atomic<int> terminalNotes_{0};
 };
