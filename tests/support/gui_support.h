@@ -6,9 +6,7 @@
 #include <QElapsedTimer>
 #include <string>
 
-#include "download/download_view.h"
-#include "session/device_session.h"
-#include "terminal/terminal_sender.h"
+#include "support/null_screen.h"
 
 // Runs the event loop until done() holds (true) or ms have passed (false).
 template <typename F>
@@ -22,17 +20,5 @@ bool Pump(F done, int ms = 10000) {
   return true;
 }
 
-// The download page, the terminal page and the main window, for tests of
-// another window: every call is taken and dropped.
-class CQuietScreen : public CDownloadView, public CTerminalSendListener, public CSessionView {
- public:
-  void OnLogCleared() override {}
-  void OnLogAppended(const std::string&) override {}
-  void SetProgressRange(int) override {}
-  void SetProgressPosition(int) override {}
-  void ShowDownloadingLook(bool) override {}
-  void OnSentCounterChanged(int32_t) override {}
-  void OnPortClosed() override {}
-  void OnPortClosed(const std::string&) override {}
-  void OnTerminalBytes() override {}
-};
+// The parts of the screen a window test does not look at.
+using CQuietScreen = CNullScreen;

@@ -25,6 +25,7 @@
 #include "download/download_view.h"
 #include "session/device_session.h"
 #include "support/fake_seams.h"
+#include "support/null_screen.h"
 #include "terminal/terminal_sender.h"
 
 // A thread that runs posted calls one at a time, like an event loop. Hold()
@@ -241,21 +242,11 @@ class CDispatchedPages : public CPageFields {
 // The views of the three tools and the main window. The main window's port
 // news is posted to the test UI thread and read there; what the tests do
 // not look at is dropped.
-class CPostedViews : public CConfiguratorView, public CDownloadView, public CTerminalSendListener, public CSessionView {
+class CPostedViews : public CNullScreen {
  public:
   explicit CPostedViews(CTestUiThread& ui) : ui_(ui) {}
 
-  void OnLogCleared() override {}
-  void OnLogAppended(const std::string&) override {}
-  void ApplyButtonMode(EButtonMode) override {}
-  void ShowCacheNote(const std::string&) override {}
-  void EnableClockControls(bool) override {}
-  void ShowProgress(int, int) override {}
-  void SetProgressRange(int) override {}
-  void SetProgressPosition(int) override {}
-  void ShowDownloadingLook(bool) override {}
-  void OnSentCounterChanged(int32_t) override {}
-  void OnPortClosed() override {}
+  using CNullScreen::OnPortClosed;
   void OnPortClosed(const std::string& reason) override { ui_.Post([this, reason] { closes_.push_back(reason); }); }
   void OnTerminalBytes() override { terminalNotes_.fetch_add(1); }
 
