@@ -66,18 +66,19 @@ int CActionProfile::ReadAll(CConfigurator& core) {
   core.AppendLog(core.Exchange().ReplyText());
   core.AppendLog(data_.loadedLog);
   CParameterStore& store = Store();
+  std::vector<CPageFields::CFieldValue> values;
+  values.reserve(store.PageWalk().size());
   for (const auto& [key, instance] : store.PageWalk()) {
-    if (core.ShuttingDown()) return 1;
-    const std::optional<std::string> stored = store.GetPageValue(key, instance);
-    if (!stored) continue;
-    const std::optional<std::string> shown = pages_.ReadPageField(key, instance);
-    if (!shown || *shown != *stored) pages_.WritePageField(key, instance, *stored);
+    std::optional<std::string> stored = store.GetPageValue(key, instance);
+    if (stored) values.push_back({key, instance, std::move(*stored)});
   }
+  if (core.ShuttingDown()) return 1;
+  pages_.FillPageFields(values);
   OnPagesFilled(core);
   return 1;
 }
 
-void CActionProfile::SendParameter(CConfigurator& core, int key, int instance, const std::string& previous) {
+bool CActionProfile::SendParameter(CConfigurator& core, int key, int instance, const std::string& previous) {
   std::string text;
   Commands().BuildCommand(key, instance, text);
   core.AppendLog(text);
@@ -85,6 +86,7 @@ void CActionProfile::SendParameter(CConfigurator& core, int key, int instance, c
   const int result = core.Exchange().SendCommand(key, instance, sent);
   core.AppendLog(result == 1 ? kSetSuccessLog : kSetFailureLog);
   if (result != 1) Store().RestoreDeviceValue(key, instance, previous);
+  return result == 1;
 }
 
 void CActionProfile::SaveChanged(CConfigurator& core) {
@@ -97,23 +99,35 @@ void CActionProfile::SaveChanged(CConfigurator& core) {
   // The fields are read first and the commands sent after, so the pages are
   // not asked while the device is waited for.
   std::vector<CChange> changes;
-  for (const auto& [key, instance] : store.PageWalk()) {
-    if (!store.IsWritable(key, instance)) continue;
-    const std::optional<std::string> shown = pages_.ReadPageField(key, instance);
-    if (!shown) continue;  // the field has no value to write
-    if (data_.skipEmptyOnSave && shown->empty()) continue;
-    if (*shown == store.GetPageValue(key, instance).value_or(std::string())) continue;
-    changes.push_back({key, instance, *shown});
+  const std::vector<CPageFields::CFieldRef> fields = WritableFields();
+  const std::vector<std::optional<std::string>> shown = pages_.ReadPageFields(fields);
+  for (size_t i = 0; i < fields.size() && i < shown.size(); ++i) {
+    const auto& [key, instance] = fields[i];
+    if (!shown[i]) continue;  // the field has no value to write
+    if (data_.skipEmptyOnSave && shown[i]->empty()) continue;
+    if (*shown[i] == store.GetPageValue(key, instance).value_or(std::string())) continue;
+    changes.push_back({key, instance, *shown[i]});
   }
+  std::vector<CPageFields::CFieldValue> accepted;
   int done = 0;
   for (const CChange& c : changes) {
     if (core.ShuttingDown()) return;
     const std::string previous = store.GetDeviceValue(c.key, c.instance);
     // Stored before it is sent: the command carries the stored value.
     store.StorePageValue(c.key, c.instance, c.text);
-    SendParameter(core, c.key, c.instance, previous);
+    if (SendParameter(core, c.key, c.instance, previous)) accepted.push_back({c.key, c.instance, c.text});
     core.View().ShowProgress(++done, static_cast<int>(changes.size()));
   }
+  if (!accepted.empty() && !core.ShuttingDown()) pages_.AcceptPageFields(accepted);
+}
+
+std::vector<CPageFields::CFieldRef> CActionProfile::WritableFields() {
+  CParameterStore& store = Store();
+  std::vector<CPageFields::CFieldRef> fields;
+  fields.reserve(store.PageWalk().size());
+  for (const auto& [key, instance] : store.PageWalk())
+    if (store.IsWritable(key, instance)) fields.emplace_back(key, instance);
+  return fields;
 }
 
 void CActionProfile::RememberValuesBeforeFile() {
@@ -127,11 +141,12 @@ void CActionProfile::RememberValuesBeforeFile() {
 void CActionProfile::ApplyFile(CConfigurator& core) {
   CParameterStore& store = Store();
   std::vector<CParameterStore::CParameterRef> changes;
-  for (const auto& [key, instance] : store.PageWalk()) {
-    if (!store.IsWritable(key, instance)) continue;
-    const std::optional<std::string> shown = pages_.ReadPageField(key, instance);
-    if (!shown) continue;
-    if (*shown == store.GetPageValue(key, instance).value_or(std::string())) continue;
+  const std::vector<CPageFields::CFieldRef> fields = WritableFields();
+  const std::vector<std::optional<std::string>> shown = pages_.ReadPageFields(fields);
+  for (size_t i = 0; i < fields.size() && i < shown.size(); ++i) {
+    const auto& [key, instance] = fields[i];
+    if (!shown[i]) continue;
+    if (*shown[i] == store.GetPageValue(key, instance).value_or(std::string())) continue;
     changes.emplace_back(key, instance);
   }
   std::map<CParameterStore::CParameterRef, std::string> before;
@@ -139,10 +154,16 @@ void CActionProfile::ApplyFile(CConfigurator& core) {
     std::lock_guard<std::mutex> lock(beforeFileMutex_);
     before.swap(beforeFile_);
   }
+  // The pages show the file's values at once, in one batch, whatever the device answers after.
+  std::vector<CPageFields::CFieldValue> fileValues;
+  fileValues.reserve(changes.size());
+  for (const auto& [key, instance] : changes)
+    fileValues.push_back({key, instance, store.GetPageValue(key, instance).value_or(std::string())});
+  if (core.ShuttingDown()) return;
+  if (!fileValues.empty()) pages_.FillPageFields(fileValues);
   int done = 0;
   for (const auto& [key, instance] : changes) {
     if (core.ShuttingDown()) return;
-    pages_.WritePageField(key, instance, store.GetPageValue(key, instance).value_or(std::string()));
     // Without a remembered value a refused write puts back what the store holds now.
     const auto it = before.find({key, instance});
     const std::string previous = it != before.end() ? it->second : store.GetDeviceValue(key, instance);

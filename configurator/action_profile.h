@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "configurator/configurator.h"
 #include "configurator/parameter_store.h"
@@ -85,7 +86,10 @@ class CActionProfile : public CConfiguratorProfile {
   // Logs the command, sends it, logs the outcome; a refused value is put
   // back to `previous` (device form), so the page differs from the store and
   // the next "Save" sends it again.
-  void SendParameter(CConfigurator& core, int key, int instance, const std::string& previous);
+  // True when the device took the value.
+  bool SendParameter(CConfigurator& core, int key, int instance, const std::string& previous);
+  // The fields a save or a file apply reads, in walk order, in one batch.
+  std::vector<CPageFields::CFieldRef> WritableFields();
 
   const CActionData data_;
   CPageFields& pages_;

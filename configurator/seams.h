@@ -12,6 +12,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/log_text.h"
 #include "base/prompts.h"
@@ -27,6 +29,34 @@ class CPageFields {
   // alone.
   virtual std::optional<std::string> ReadPageField(int key, int instance) = 0;
   virtual void WritePageField(int key, int instance, const std::string& value) = 0;
+
+  // Batches: a whole read or save is one round trip to the UI thread, not
+  // one per field. A batch cut short by a stop answers std::nullopt for
+  // every field it did not reach.
+  struct CFieldValue {
+    int key;
+    int instance;
+    std::string value;
+  };
+  using CFieldRef = std::pair<int, int>;  // key, instance
+
+  // Shows each value whose field shows something else; a field that already
+  // shows it takes it as its value too.
+  virtual void FillPageFields(const std::vector<CFieldValue>& values) {
+    for (const CFieldValue& v : values) {
+      const std::optional<std::string> shown = ReadPageField(v.key, v.instance);
+      if (!shown || *shown != v.value) WritePageField(v.key, v.instance, v.value);
+    }
+  }
+  virtual std::vector<std::optional<std::string>> ReadPageFields(const std::vector<CFieldRef>& fields) {
+    std::vector<std::optional<std::string>> texts;
+    texts.reserve(fields.size());
+    for (const auto& [key, instance] : fields) texts.push_back(ReadPageField(key, instance));
+    return texts;
+  }
+  // The device took these values: fields that still show them are no longer
+  // unsaved edits.
+  virtual void AcceptPageFields(const std::vector<CFieldValue>& values) { (void)values; }
 };
 
 enum class EButtonMode {

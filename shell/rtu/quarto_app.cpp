@@ -15,6 +15,9 @@ CQuartoApp::CQuartoApp(CQuartoOptions options) : options_(options) {
   dialogs_ = options_.dialogs ? options_.dialogs : &qtDialogs_;
 
   sorrel_ = new CSorrelDlg;
+  pages_ = new CRtuPages(sorrel_->Frame());
+  fields_ = std::make_unique<CDispatchedPageFields<>>(pages_->Fields(), *dispatch_);
+  profile_ = std::make_unique<CRtuProfile>(catalogue_, *fields_);
   download_ = new CRTUDownDlg(*dialogs_);
   debug_ = new CDebug(CDebugPageProgram::kRtu, *prompts_, *dialogs_);
   window_ = std::make_unique<CQuartoDlg>(CQuartoDlg::CPages{download_, debug_, sorrel_, nullptr}, *prompts_);
@@ -25,15 +28,25 @@ CQuartoApp::CQuartoApp(CQuartoOptions options) : options_(options) {
   // Set before the session exists: the receive loop may call the first at once.
   window_->onTerminalBytes = [this] { debug_->NotifyBytesReceived(); };
   window_->onPortClosed = [this] { debug_->OnSessionPortClosed(); };
+  window_->onSelectConfigView = [this](const QString& text) { pages_->SelectView(text); };
+  pages_->Channels().onPendingLabel = [this](int channel, const std::string& label) {
+    window_->SetPendingChannelLabel(channel, label);
+  };
+  sorrel_->onCacheNote = [this](const std::string& text) { pages_->ShowCacheNote(text); };
+  sorrel_->onClockControls = [this](bool enable) { pages_->EnableClockControls(enable); };
+  QObject::connect(&pages_->Fields(), &CFieldRouter::unsavedCountChanged, sorrel_, &CSorrelDlg::SetUnsavedCount);
+  QObject::connect(&pages_->Fields(), &CFieldRouter::pageUnsavedChanged, window_.get(),
+                   &CQuartoDlg::MarkItemUnsaved);
 
   session_ = std::make_unique<CDeviceSession>(
-      CSessionProgram::kRtu, profile_,
+      CSessionProgram::kRtu, *profile_,
       CSessionSeams{*sorrel_, *prompts_, *download_, *prompts_, *debug_, *window_, dispatch_.get()},
       options_.timing);
 
   CConfigurator& core = session_->Configurator();
-  sorrel_->Attach(&core, dialogs_, MakeRtuConfigFileButtons(catalogue_, profile_, core, *prompts_), log_.get(),
+  sorrel_->Attach(&core, dialogs_, MakeRtuConfigFileButtons(catalogue_, *profile_, core, *prompts_), log_.get(),
                   log_.get());
+  pages_->Basic().onClockText = [&core](const std::string& text) { core.SetClockText(text); };
   log_->InitCaptions(core);
   download_->AttachEngine(&session_->Download());
   debug_->Initialise(session_->Terminal());

@@ -14,6 +14,7 @@
 #include "base/timing_profile.h"
 #include "configurator/seams.h"
 #include "download/page/download_page.h"
+#include "pages/rtu/rtu_pages.h"
 #include "rtu_configurator/rtu_catalogue.h"
 #include "rtu_configurator/rtu_profile.h"
 #include "session/device_session.h"
@@ -21,17 +22,10 @@
 #include "shell/rtu/sorrel_dlg.h"
 #include "terminal/page/debug_page.h"
 #include "terminal/page/log_dlg.h"
+#include "ui/dispatched_page_fields.h"
 #include "ui/file_dialogs.h"
 #include "ui/qt_prompts.h"
 #include "ui/qt_ui_queue.h"
-
-// The setting pages' fields until the pages are there: no field shows a
-// parameter, so a read fills nothing and a save sends nothing.
-class CNoSettingPages : public CPageFields {
- public:
-  std::optional<std::string> ReadPageField(int, int) override { return std::nullopt; }
-  void WritePageField(int, int, const std::string&) override {}
-};
 
 struct CQuartoOptions {
   CTimingProfile timing = CTimingProfile::Specified();
@@ -58,6 +52,8 @@ class CQuartoApp {
 
   CQuartoDlg& Window() { return *window_; }
   CSorrelDlg& Configurator() { return *sorrel_; }
+  CRtuPages& Pages() { return *pages_; }
+  CRtuCatalogue& Catalogue() { return catalogue_; }
   CRTUDownDlg& DownloadPage() { return *download_; }
   CDebug& DebugPage() { return *debug_; }
   CLogDlg& LogWindow() { return *log_; }
@@ -68,8 +64,6 @@ class CQuartoApp {
   CQuartoOptions options_;
   CQtFileDialogs qtDialogs_;
   CRtuCatalogue catalogue_;
-  CNoSettingPages pages_;
-  CRtuProfile profile_{catalogue_, pages_};
 
   QObject uiContext_;  // posted calls run on the UI thread through this
   std::unique_ptr<CQtUiQueue> queue_;
@@ -77,9 +71,13 @@ class CQuartoApp {
   std::unique_ptr<CPrompts> prompts_;
   CQtPrompts* qtPrompts_ = nullptr;  // the same object when Qt's own boxes are used
   CFileDialogs* dialogs_ = nullptr;
+  // The worker reaches the pages' fields through the dispatch; both outlive the session.
+  std::unique_ptr<CDispatchedPageFields<>> fields_;
+  std::unique_ptr<CRtuProfile> profile_;
 
   // Windows: the main window owns the pages (Qt parents); the log window is its own top level.
   CSorrelDlg* sorrel_ = nullptr;
+  CRtuPages* pages_ = nullptr;  // in the configurator window's frame
   CRTUDownDlg* download_ = nullptr;
   CDebug* debug_ = nullptr;
   // The log window is a Qt child of the main window: it must go first.

@@ -143,6 +143,8 @@ CQuartoDlg::CQuartoDlg(CPages pages, CPrompts& prompts, QWidget* parent)
   addAction(about);
   setContextMenuPolicy(Qt::ActionsContextMenu);
 
+  // Room for the widest setting page without scrolling sideways on a laptop screen.
+  resize(1060, 700);
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { OnTreeSelection(); });
   connect(portButton_, &QPushButton::clicked, this, [this] { OnOpenClosePort(); });
   connect(&channelTimer_, &QTimer::timeout, this, [this] { ApplyChannelLabels(); });
@@ -254,6 +256,15 @@ void CQuartoDlg::OnTerminalBytes() {
 
 void CQuartoDlg::SetPendingChannelLabel(int channel, const std::string& label) {
   if (channel >= 1 && channel <= kChannelCount) pendingLabels_[channel - 1] = label;
+}
+
+void CQuartoDlg::MarkItemUnsaved(const QString& text, bool unsaved) {
+  QTreeWidgetItem* item = FindItem(text);
+  if (!item) return;
+  QFont font = item->font(0);
+  font.setBold(unsaved);
+  item->setFont(0, font);
+  item->setToolTip(0, unsaved ? QString("unsaved changes") : QString());
 }
 
 void CQuartoDlg::ApplyChannelLabels() {

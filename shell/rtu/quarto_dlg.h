@@ -49,6 +49,8 @@ class CQuartoDlg : public QDialog, public CSessionView {
   // A channel's label as the channel page last showed it ("ADC3", "null"...);
   // the tree picks it up within 100 ms.
   void SetPendingChannelLabel(int channel, const std::string& label);
+  // The tree item with this text holds unsaved edits (shown in bold).
+  void MarkItemUnsaved(const QString& text, bool unsaved);
 
   // CSessionView: any thread; posted.
   void OnPortClosed(const std::string& reason) override;

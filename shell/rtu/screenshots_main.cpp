@@ -1,5 +1,5 @@
-// Takes a picture of the RTU program's main window with each tool page, and
-// of the log window, on the simulated RTU: what a user sees, for a look
+// Takes a picture of the RTU program's main window with each tool page and
+// each setting page (after reading the device), and of the log window, on the simulated RTU: what a user sees, for a look
 // before a release. Run by scripts/screenshots.sh under a real X server.
 //   quarto_screenshots OUTPUT_DIR
 
@@ -55,16 +55,25 @@ int main(int argc, char** argv) {
     CQuartoApp app;
     if (!app.Start({sim.DevicePath()})) return 1;
     CQuartoDlg& window = app.Window();
-    window.resize(1000, 620);
+    window.resize(1100, 720);
     // Something in the log and in the terminal, as after a little use.
+    app.Session().Configurator().RequestAction(kActionReadAll);
+    Settle(2500);
     app.Session().Configurator().RequestAction(kActionVersion);
     Settle(1500);
     struct {
       const char* item;
       const char* file;
-    } pages[] = {{"Download Tool", "quarto-download"}, {"Debug Tool", "quarto-debug"}, {"Config", "quarto-config"}};
+    } pages[] = {{"Download Tool", "quarto-download"},   {"Debug Tool", "quarto-debug"},
+                 {"Config", "quarto-config"},            {"Basic Setting", "quarto-basic"},
+                 {"Network Address", "quarto-network"},  {"Other Settings", "quarto-dial"},
+                 {"Com Setting", "quarto-com"},          {"Chan01", "quarto-channel"},
+                 {"MODBUS", "quarto-modbus"},            {"MQTT", "quarto-mqtt"}};
     for (const auto& page : pages) {
-      window.Tree()->setCurrentItem(window.FindItem(page.item));
+      QTreeWidgetItem* item = window.FindItem(page.item);
+      // A channel's item carries its input after a read ("Chan01|ADC0").
+      if (!item) item = window.Tree()->findItems(page.item, Qt::MatchStartsWith | Qt::MatchRecursive).value(0);
+      window.Tree()->setCurrentItem(item);
       Settle(300);
       ok = Save(window, dir, page.file) && ok;
     }

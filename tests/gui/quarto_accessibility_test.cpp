@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
@@ -20,10 +21,12 @@
 
 namespace {
 
-// A part of another control (a combo box's drop-down list) speaks through it.
+// A part of another control (a combo box's drop-down list, a date edit's
+// text) speaks through it.
 bool InsideAComboBox(QWidget* w) {
   for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-    if (qobject_cast<QComboBox*>(p) || QByteArray(p->metaObject()->className()) == "QComboBoxPrivateContainer")
+    if (qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSpinBox*>(p) ||
+        QByteArray(p->metaObject()->className()) == "QComboBoxPrivateContainer")
       return true;
   return false;
 }
@@ -31,7 +34,7 @@ bool InsideAComboBox(QWidget* w) {
 bool ShowsOrTakesAValue(QWidget* w) {
   if (InsideAComboBox(w)) return false;
   if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) ||
-      qobject_cast<QProgressBar*>(w))
+      qobject_cast<QProgressBar*>(w) || qobject_cast<QAbstractSpinBox*>(w))
     return true;
   // Views (log, receive area, tree), but not the inner parts of other controls.
   return qobject_cast<QAbstractScrollArea*>(w) && !qobject_cast<QComboBox*>(w->parentWidget()) &&
