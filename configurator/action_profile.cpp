@@ -59,8 +59,10 @@ int CActionProfile::ReadAll(CConfigurator& core) {
   Commands().BuildCommand(listingKey, 0, text);
   core.AppendLog(text);
   std::string sent;
-  if (core.Exchange().SendCommand(listingKey, 0, sent) != 1) {
+  // The pages show the listing before the pause the device is owed.
+  if (core.Exchange().SendCommand(listingKey, 0, sent, CExchange::kPauseLater) != 1) {
     core.AppendLog(data_.loadFailedLog);
+    core.Exchange().FinishPause();
     return 0;
   }
   core.AppendLog(core.Exchange().ReplyText());
@@ -75,6 +77,7 @@ int CActionProfile::ReadAll(CConfigurator& core) {
   if (core.ShuttingDown()) return 1;
   pages_.FillPageFields(values);
   OnPagesFilled(core);
+  core.Exchange().FinishPause();
   return 1;
 }
 

@@ -10,7 +10,8 @@ CExchange::CExchange(CBytePort& port, CCommandCatalogue& catalogue, const CTimin
   received_.reserve(sizes_.receiveBufferSize);
 }
 
-int CExchange::SendCommand(int key, int instance, std::string& sent) {
+int CExchange::SendCommand(int key, int instance, std::string& sent, EPacing pacing) {
+  FinishPause();
   sent.clear();
   if (shuttingDown_.load()) return 0;
   const CCommandEntry* entry = catalogue_.FindCommand(key);
@@ -57,13 +58,23 @@ int CExchange::SendCommand(int key, int instance, std::string& sent) {
     default:
       return 0;  // aborted: the port went away, no pacing needed
   }
-  Pause(timing_.pauseAfterAnswerMs);
+  if (pacing == kPauseLater) {
+    pauseOwed_ = true;
+  } else {
+    Pause(timing_.pauseAfterAnswerMs);
+  }
   if (result == 0) return 0;
   sent = text;
   return result;
 }
 
 bool CExchange::Pause(int ms) { return !stopEvent_.Wait(ms); }
+
+void CExchange::FinishPause() {
+  if (!pauseOwed_) return;
+  pauseOwed_ = false;
+  Pause(timing_.pauseAfterAnswerMs);
+}
 
 void CExchange::ClearReceived() {
   std::lock_guard<std::mutex> lock(receiveMutex_);

@@ -34,8 +34,14 @@ class CExchange {
   // entry, closed port, short write, time-out, error reply, aborted) with
   // `sent` emptied; otherwise 1 or the reply parser's result, with `sent`
   // holding the text that went on the line. Answered commands are followed
-  // by the pause after an answer.
-  int SendCommand(int key, int instance, std::string& sent);
+  // by the pause after an answer; with `pacing` kLater that pause is owed
+  // instead and taken by FinishPause, so what the answer brought can be
+  // shown first while the device is still given its rest before the next
+  // command.
+  enum EPacing { kPauseNow, kPauseLater };
+  int SendCommand(int key, int instance, std::string& sent, EPacing pacing = kPauseNow);
+  // Takes the pause a kPauseLater command left owed, if any.
+  void FinishPause();
 
   void ClearReceived();
   void AppendReceived(const char* chunk, int length);
@@ -71,6 +77,7 @@ class CExchange {
   CEvent replyEvent_{true};
   CEvent stopEvent_{true};
   std::atomic<bool> shuttingDown_{false};
+  bool pauseOwed_ = false;  // the worker's own: only the thread that sends touches it
 
   mutable std::mutex receiveMutex_;
   std::string received_;

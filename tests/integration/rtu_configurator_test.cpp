@@ -163,3 +163,21 @@ TEST(RtuConfigurator, ClosingThePortMidSaveFailsTheRestAtOnce) {
 }
 
 }  // namespace
+
+// The pause a device is owed after answering the listing comes after the
+// pages show it, not before: the user sees the values at once, and the
+// next command still waits out the pause.
+TEST(RtuConfiguratorPacing, PagesShowTheListingBeforeThePauseAfterIt) {
+  CTimingProfile timing = CTimingProfile::Short();
+  timing.pauseAfterAnswerMs = 5000;
+  CRtuRig rig(true, timing);
+  rig.core->RequestAction(kActionReadAll);
+  bool filled = false;
+  for (int i = 0; i < 400 && !filled; ++i) {
+    filled = rig.pages.Writes() > 0;
+    if (!filled) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(filled) << "the pages waited for the pause";
+  EXPECT_EQ(rig.core->GetState(), CConfigurator::kBusy) << "the pause was skipped";
+  EXPECT_EQ(rig.pages.ReadPageField(12, 0), "cmnet");
+}

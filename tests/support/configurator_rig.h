@@ -137,8 +137,9 @@ inline devsim::CAtDeviceOptions RigDeviceOptions(bool startInConfigMode) {
 
 class CRtuRig : public CConfiguratorRig {
  public:
-  explicit CRtuRig(bool startInConfigMode = false)
+  explicit CRtuRig(bool startInConfigMode = false, const CTimingProfile& withTiming = CTimingProfile::Short())
       : device(std::make_unique<devsim::CAtDevice>(devsim::RtuFixture(), RigDeviceOptions(startInConfigMode))) {
+    timing = withTiming;
     Start(*device, profile, CSerialVariant::Rtu());
   }
   ~CRtuRig() override { Stop(); }
