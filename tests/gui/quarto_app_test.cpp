@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/gui_support.h"
+#include "support/program_options.h"
 #include "shell/rtu/quarto_app.h"
 #include "sim/at_device.h"
 #include "sim/device_with_loader.h"
@@ -40,15 +41,7 @@ class QuartoApp : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sim_.Start());
-    CQuartoOptions options;
-    options.timing = CTimingProfile::Short();
-    options.dialogs = &dialogs_;
-    options.makePrompts = [this](CBlockingDispatch& dispatch, CUiQueue& queue) {
-      auto prompts = std::make_unique<CPromptDouble>(dispatch, queue);
-      prompts_ = prompts.get();
-      return prompts;
-    };
-    program_ = std::make_unique<CQuartoApp>(options);
+    program_ = std::make_unique<CQuartoApp>(TestProgramOptions<CQuartoOptions>(prompts_, &dialogs_));
     ASSERT_TRUE(program_->Start({sim_.DevicePath()}));
     ASSERT_TRUE(program_->Session().IsOpen());
   }

@@ -22,6 +22,7 @@
 #include "sim/devsim.h"
 #include "sim/rtu_fixture.h"
 #include "support/gui_support.h"
+#include "support/program_options.h"
 #include "ui/prompt_double.h"
 
 namespace {
@@ -134,14 +135,7 @@ class RtuPages : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sim_.Start());
-    CQuartoOptions options;
-    options.timing = CTimingProfile::Short();
-    options.makePrompts = [this](CBlockingDispatch& dispatch, CUiQueue& queue) {
-      auto prompts = std::make_unique<CPromptDouble>(dispatch, queue);
-      prompts_ = prompts.get();
-      return prompts;
-    };
-    program_ = std::make_unique<CQuartoApp>(options);
+    program_ = std::make_unique<CQuartoApp>(TestProgramOptions<CQuartoOptions>(prompts_));
     ASSERT_TRUE(program_->Start({sim_.DevicePath()}));
   }
   void TearDown() override {

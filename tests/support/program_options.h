@@ -1,0 +1,24 @@
+#pragma once
+// Options for a whole program under test: the short timing profile, the
+// prompt double (handed back through `prompts` once the program made it)
+// and, where given, scripted file dialogs. TOptions is a program's options
+// struct (timing, makePrompts, dialogs).
+
+#include <memory>
+
+#include "base/timing_profile.h"
+#include "ui/file_dialogs.h"
+#include "ui/prompt_double.h"
+
+template <typename TOptions>
+TOptions TestProgramOptions(CPromptDouble*& prompts, CFileDialogs* dialogs = nullptr) {
+  TOptions options;
+  options.timing = CTimingProfile::Short();
+  options.dialogs = dialogs;
+  options.makePrompts = [&prompts](CBlockingDispatch& dispatch, CUiQueue& queue) {
+    auto made = std::make_unique<CPromptDouble>(dispatch, queue);
+    prompts = made.get();
+    return made;
+  };
+  return options;
+}
