@@ -16,22 +16,13 @@
 
 #include "shell/rtu/quarto_app.h"
 #include "sim/at_device.h"
+#include "bench/bench_support.h"
 #include "sim/devsim.h"
 #include "sim/rtu_fixture.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool PumpUntil(const std::function<bool()>& done, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 1);
-  }
-  return true;
-}
 
 // Every parameter instance the device lists, with its factory value.
 struct CInstance {

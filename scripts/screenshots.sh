@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 out=${1:-screenshots}
 scripts/install-deps.sh xvfb xauth fonts-wqy-zenhei
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target quarto_screenshots
+cmake --build build -j "$(nproc)" --target quarto_screenshots mistral_screenshots
 mkdir -p "$out"
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x900x24" build/shell/rtu/quarto_screenshots "$out"
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x900x24" build/shell/dtu/mistral_screenshots "$out"

@@ -93,10 +93,11 @@ class CConfiguratorWindow : public QWidget, public CConfiguratorView {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // What a button does; a program may do some of them its own way.
+  virtual void OnButton(EConfigButton does);
 
  private:
   void SetMode(EButtonMode mode);
-  void OnButton(EConfigButton does);
   void OnReload();
   void OnSaveConfig();
   void OnLoadConfig();

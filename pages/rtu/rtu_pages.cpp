@@ -1,7 +1,5 @@
 #include "pages/rtu/rtu_pages.h"
 
-#include <QScrollArea>
-#include <QVBoxLayout>
 
 #include "rtu_configurator/rtu_keys.h"
 
@@ -21,12 +19,7 @@ const CBindingDef kMqttBindings[] = {
 CRtuPages::CRtuPages(QGroupBox* frame) : QObject(frame) {
   // A field the user never touched and no read filled has no value to send.
   router_.SetUntouchedReadsEmpty(true);
-  stack_ = new QStackedWidget(frame);
-  auto* layout = new QVBoxLayout(frame);
-  layout->setContentsMargins(4, 4, 4, 4);
-  layout->addWidget(stack_);
-  empty_ = new QWidget(stack_);
-  stack_->addWidget(empty_);
+  stack_ = std::make_unique<CPageStack>(frame, QMargins(4, 4, 4, 4));
 
   basic_ = new CSorrelDevDlg(router_, kBasicPage);
   basic_->setObjectName("CSorrelDevDlg");
@@ -46,19 +39,7 @@ CRtuPages::CRtuPages(QGroupBox* frame) : QObject(frame) {
   const std::pair<QWidget*, const char*> pages[] = {
       {basic_, kBasicPage},       {network_, kNetworkPage}, {dial_, kDialPage}, {com_, kComPage},
       {channels_, "Channel"}, {modbus_, kModbusPage},   {mqtt_, kMqttPage}};
-  for (const auto& [page, title] : pages) stack_->addWidget(Host(page, title));
-  stack_->setCurrentWidget(empty_);
-}
-
-QWidget* CRtuPages::Host(QWidget* page, const char* title) {
-  // A small window scrolls a page instead of squeezing or clipping it.
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(page->objectName() + "Scroll");
-  scroll->setAccessibleName(QString(title) + " page");
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setWidget(page);
-  return scroll;
+  for (const auto& [page, title] : pages) stack_->Add(page, QString(title) + " page");
 }
 
 void CRtuPages::SelectView(const QString& text) {
@@ -79,12 +60,5 @@ void CRtuPages::SelectView(const QString& text) {
   } else if (text != kConfig) {
     return;
   }
-  stack_->setCurrentWidget(page ? page->parentWidget()->parentWidget() : empty_);
-}
-
-QWidget* CRtuPages::VisiblePage() const {
-  QWidget* current = stack_->currentWidget();
-  if (current == empty_) return nullptr;
-  auto* scroll = qobject_cast<QScrollArea*>(current);
-  return scroll ? scroll->widget() : nullptr;
+  stack_->Show(page);
 }

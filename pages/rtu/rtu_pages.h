@@ -5,13 +5,14 @@
 // after the tree item that shows it, which also carries its unsaved mark.
 
 #include <QGroupBox>
-#include <QStackedWidget>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "pages/common/field_router.h"
 #include "pages/common/mqtt_page.h"
+#include "pages/common/page_stack.h"
 #include "pages/rtu/sorrel_chn_dlg.h"
 #include "pages/rtu/sorrel_com_trans_dlg.h"
 #include "pages/rtu/sorrel_dev_dlg.h"
@@ -40,7 +41,7 @@ class CRtuPages : public QObject {
   // The configuration view for a tree item's text ("Config": no page;
   // "Chan05": the channel page on channel 5).
   void SelectView(const QString& text);
-  QWidget* VisiblePage() const;
+  QWidget* VisiblePage() const { return stack_->Shown(); }
 
   void ShowCacheNote(const std::string& text) { network_->ShowCacheNote(text); }
   void EnableClockControls(bool enable) { basic_->EnableClockControls(enable); }
@@ -54,11 +55,8 @@ class CRtuPages : public QObject {
   CmqttVedarad& Mqtt() const { return *mqtt_; }
 
  private:
-  QWidget* Host(QWidget* page, const char* title);
-
   CFieldRouter router_;
-  QStackedWidget* stack_ = nullptr;
-  QWidget* empty_ = nullptr;
+  std::unique_ptr<CPageStack> stack_;
   CSorrelDevDlg* basic_ = nullptr;
   CSorrelGprsDlg* network_ = nullptr;
   CSorrelGprs1Dlg* dial_ = nullptr;

@@ -5,36 +5,23 @@
 // of taking down matters: the session is made after the windows it talks
 // to and goes before them, so no thread of it outlives a window.
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "base/blocking_dispatch.h"
-#include "base/timing_profile.h"
-#include "configurator/seams.h"
 #include "download/page/download_page.h"
 #include "pages/rtu/rtu_pages.h"
 #include "rtu_configurator/rtu_catalogue.h"
 #include "rtu_configurator/rtu_profile.h"
 #include "session/device_session.h"
+#include "shell/common/program_shell.h"
 #include "shell/rtu/quarto_dlg.h"
 #include "shell/rtu/sorrel_dlg.h"
 #include "terminal/page/debug_page.h"
 #include "terminal/page/log_dlg.h"
 #include "ui/dispatched_page_fields.h"
-#include "ui/file_dialogs.h"
-#include "ui/qt_prompts.h"
-#include "ui/qt_ui_queue.h"
 
-struct CQuartoOptions {
-  CTimingProfile timing = CTimingProfile::Specified();
-  // Tests answer the prompts and dialogs themselves; empty / null: Qt's own.
-  // Prompts made here must let a caller waiting through the dispatch go
-  // once a stop is requested, and take their boxes down then.
-  std::function<std::unique_ptr<CPrompts>(CBlockingDispatch&, CUiQueue&)> makePrompts;
-  CFileDialogs* dialogs = nullptr;
-};
+using CQuartoOptions = CProgramOptions;
 
 class CQuartoApp {
  public:
@@ -48,7 +35,7 @@ class CQuartoApp {
   // there is none (the program ends after saying so).
   bool Start(const std::vector<std::string>& ports);
   // Takes down open boxes, then the session; safe to call more than once.
-  void Shutdown();
+  void Shutdown() { shell_.Shutdown(session_, *debug_); }
 
   CQuartoDlg& Window() { return *window_; }
   CSorrelDlg& Configurator() { return *sorrel_; }
@@ -57,20 +44,12 @@ class CQuartoApp {
   CRTUDownDlg& DownloadPage() { return *download_; }
   CDebug& DebugPage() { return *debug_; }
   CLogDlg& LogWindow() { return *log_; }
-  CPrompts& Prompts() { return *prompts_; }
+  CPrompts& Prompts() { return shell_.Prompts(); }
   CDeviceSession& Session() { return *session_; }
 
  private:
-  CQuartoOptions options_;
-  CQtFileDialogs qtDialogs_;
+  CProgramShell shell_;
   CRtuCatalogue catalogue_;
-
-  QObject uiContext_;  // posted calls run on the UI thread through this
-  std::unique_ptr<CQtUiQueue> queue_;
-  std::unique_ptr<CBlockingDispatch> dispatch_;
-  std::unique_ptr<CPrompts> prompts_;
-  CQtPrompts* qtPrompts_ = nullptr;  // the same object when Qt's own boxes are used
-  CFileDialogs* dialogs_ = nullptr;
   // The worker reaches the pages' fields through the dispatch; both outlive the session.
   std::unique_ptr<CDispatchedPageFields<>> fields_;
   std::unique_ptr<CRtuProfile> profile_;

@@ -140,7 +140,8 @@ TEST_F(DeviceSession, GreetingDuringAReadGoesToTheDownload) {
   // The loader's greeting is answered (0x06) and the first frame follows (0x02).
   ASSERT_TRUE(pty.ReadUntil(std::string("\x06\x02", 2)));
   EXPECT_EQ(rig.Core().Exchange().ReplyText().find('P'), std::string::npos);
-  EXPECT_EQ(rig.prompts.ClosedBoxes(), 1);
+  // The restart prompt's close is posted by the receive loop: wait for it.
+  EXPECT_TRUE(WaitUntil([&] { return rig.prompts.ClosedBoxes() == 1; }));
 }
 
 // ---------------------------------------------------------------------------

@@ -61,7 +61,10 @@ TEST(DtuConfigurator, PromptClosesBeforeTheEntryIsLoggedUnlikeTheRtu) {
 }
 
 TEST(DtuConfigurator, LateHandshake) {
-  CDtuRig rig;
+  // Counts attempts: an answer must never miss its wait on a busy machine.
+  CTimingProfile timing = CTimingProfile::Short();
+  timing.minTimeoutMs = 1000;
+  CDtuRig rig(false, timing);
   rig.Device().SetFault("AT", devsim::EAtFault::kAnswerFromAttempt, 3);
   ASSERT_TRUE(rig.ReloadAndRead());
   const std::string wire = rig.TakeWire();

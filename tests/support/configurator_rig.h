@@ -185,8 +185,9 @@ class CDtuMemoryPages : public CDtuPageFields {
 
 class CDtuRig : public CConfiguratorRig {
  public:
-  explicit CDtuRig(bool startInConfigMode = false)
+  explicit CDtuRig(bool startInConfigMode = false, const CTimingProfile& withTiming = CTimingProfile::Short())
       : dtu(std::make_unique<devsim::CDtuDevice>(RigDeviceOptions(startInConfigMode))) {
+    timing = withTiming;
     Start(*dtu, profile, CSerialVariant::Dtu());
   }
   ~CDtuRig() override { Stop(); }
