@@ -1,0 +1,4 @@
+// mistral-cli: configures a DTU from the command line.
+#include "cli/cli_main.h"
+
+int main(int argc, char** argv) { return cli_main::Main(CCliProgram::kMistral, argc, argv); }
