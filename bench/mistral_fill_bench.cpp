@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
       QWidget* page = pages.Page(name);
       for (QLineEdit* edit : page->findChildren<QLineEdit*>()) {
         // The clock display ticks by itself; the pickers' edits show no parameter.
-        if (edit == pages.Basic().ClockDisplay() || qobject_cast<QAbstractSpinBox*>(edit->parentWidget())) continue;
+        if (edit == pages.Basic().Clock().Display() || qobject_cast<QAbstractSpinBox*>(edit->parentWidget())) continue;
         QObject::connect(edit, &QLineEdit::textChanged, stamp);
       }
       for (QComboBox* list : page->findChildren<QComboBox*>()) {

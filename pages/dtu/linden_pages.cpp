@@ -42,9 +42,7 @@ const CControlDef kBasicControls[] = {
     {"Data Trigger Off Password:", K::kEdit, 1050, {}, {}, nullptr, false, kTriggerGroup},
 };
 
-const char* const kClockModes[] = {"System Time", "Manual Setting"};
-const char* const kWeekdays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-constexpr int kClockPeriodMs = 1000;
+constexpr int kClockCaptionId = 1190;  // "RTC Setting:"
 
 // --- network ---------------------------------------------------------------------
 
@@ -175,31 +173,6 @@ void PlaceRightOf(QWidget* page, QWidget* control, QWidget* widget) {
   }
 }
 
-QString LocalClockText(const char* format, const std::tm& t) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-  return QString::fromLatin1(text);
-}
-
-std::tm LocalNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
-
-// The number at the start of `text` after the `skip`-th `separator` (atoi style).
-int NumberAfter(const QString& text, QChar separator, int skip) {
-  int at = 0;
-  for (int i = 0; i < skip; ++i) {
-    at = text.indexOf(separator, at);
-    if (at < 0) return 0;
-    ++at;
-  }
-  const QByteArray rest = text.mid(at).toLatin1();
-  return std::atoi(rest.constData());
-}
-
 }  // namespace
 
 // --- CLindenTablePage -------------------------------------------------------------------
@@ -213,103 +186,10 @@ CLindenTablePage::CLindenTablePage(std::span<const CControlDef> rows, QWidget* p
 // --- CLindenDevDlg ----------------------------------------------------------------
 
 CLindenDevDlg::CLindenDevDlg(QWidget* parent) : CLindenTablePage(kBasicControls, parent) {
-  clockMode_ = pagelayout::MakeList(this, kClockModeId, kClockModes, false);
-  clockDisplay_ = pagelayout::MakeEdit(this, kClockDisplayId, "Clock");
-  clockDisplay_->setReadOnly(true);
-  set_ = new QPushButton(Text("Set"), this);
-  set_->setObjectName(QString::number(kSetId));
-  date_ = new QDateEdit(QDate::currentDate(), this);
-  date_->setObjectName(QString::number(kDateId));
-  date_->setAccessibleName("Date");
-  date_->setAlignment(Qt::AlignRight);
-  date_->setDisplayFormat("yyyy/MM/dd");
-  time_ = new QTimeEdit(QTime::currentTime(), this);
-  time_->setObjectName(QString::number(kTimeId));
-  time_->setAccessibleName("Time");
-  time_->setAlignment(Qt::AlignRight);
-  time_->setDisplayFormat("HH:mm:ss");
-  weekday_ = pagelayout::MakeList(this, kWeekdayId, kWeekdays, false, "Weekday");
-
-  auto* clock = new QHBoxLayout;
-  clock->addWidget(clockMode_);
-  clock->addWidget(clockDisplay_, 1);
-  clock->addWidget(date_);
-  clock->addWidget(time_);
-  clock->addWidget(weekday_);
-  clock->addWidget(set_);
+  clock_ = new CClockSetter(EClockTextForm::kQuoted, this);
   const int row = grid_->rowCount();
-  grid_->addWidget(pagelayout::MakeCaption(this, "RTC Setting:", clockMode_, 1190), row, 0);
-  grid_->addLayout(clock, row, 1);
+  clock_->PlaceIn(grid_, row, kClockCaptionId);
   grid_->setRowStretch(row + 1, 1);
-
-  date_->hide();
-  time_->hide();
-  weekday_->hide();
-  clockMode_->setCurrentIndex(0);
-  weekday_->setCurrentIndex(0);
-  ShowClock();
-
-  connect(clockMode_, &QComboBox::currentIndexChanged, this, [this] { OnClockModeChanged(); });
-  connect(set_, &QPushButton::clicked, this, [this] { OnSet(); });
-  connect(&clockTimer_, &QTimer::timeout, this, [this] { ShowClock(); });
-  clockTimer_.start(kClockPeriodMs);
-}
-
-bool CLindenDevDlg::ManualMode() const { return clockMode_->currentText() == "Manual Setting"; }
-
-void CLindenDevDlg::ShowClock() {
-  clockDisplay_->setText(LocalClockText("%d/%02d/%02d %02d:%02d:%02d", LocalNow()));
-}
-
-void CLindenDevDlg::OnClockModeChanged() {
-  const bool manual = ManualMode();
-  date_->setVisible(manual);
-  time_->setVisible(manual);
-  weekday_->setVisible(manual);
-  clockDisplay_->setVisible(!manual);
-  if (manual) weekday_->setCurrentIndex(WeekdayOf(date_->text(), time_->text()));
-}
-
-void CLindenDevDlg::OnSet() {
-  std::string text;
-  if (ManualMode()) {
-    const int weekday = WeekdayOf(date_->text(), time_->text());
-    weekday_->setCurrentIndex(weekday);
-    text = ManualClockText(date_->text(), time_->text(), weekday);
-  } else {
-    text = SystemClockText(LocalNow());
-  }
-  if (onClockText) onClockText(text);
-}
-
-void CLindenDevDlg::EnableClockControls(bool enable) {
-  for (QWidget* w : {static_cast<QWidget*>(clockMode_), static_cast<QWidget*>(date_), static_cast<QWidget*>(time_),
-                     static_cast<QWidget*>(weekday_), static_cast<QWidget*>(clockDisplay_)})
-    w->setEnabled(enable);
-}
-
-std::string CLindenDevDlg::SystemClockText(const std::tm& local) {
-  char text[80];
-  std::snprintf(text, sizeof text, "\"%d/%02d/%02d,%02d:%02d:%02d\",%d", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, local.tm_wday);
-  return text;
-}
-
-std::string CLindenDevDlg::ManualClockText(const QString& dateText, const QString& timeText, int weekday) {
-  return "\"" + dateText.toStdString() + "," + timeText.toStdString() + "\"," + std::to_string(weekday);
-}
-
-int CLindenDevDlg::WeekdayOf(const QString& dateText, const QString& timeText) {
-  std::tm t{};
-  t.tm_year = NumberAfter(dateText, '/', 0) - 1900;
-  t.tm_mon = NumberAfter(dateText, '/', 1) - 1;
-  t.tm_mday = NumberAfter(dateText, '/', 2);
-  t.tm_hour = NumberAfter(timeText, ':', 0);
-  t.tm_min = NumberAfter(timeText, ':', 1);
-  t.tm_sec = NumberAfter(timeText, ':', 2);
-  t.tm_isdst = -1;  // the system decides daylight saving
-  if (std::mktime(&t) == static_cast<std::time_t>(-1)) return 0;
-  return t.tm_wday;
 }
 
 // --- CLindenGprsDlg, CLindenSmsDlg -----------------------------------------------------

@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 
+#include "pages/common/clock_setter.h"
 #include "pages/common/control_table.h"
 #include "pages/common/sensor_panel.h"
 
@@ -52,47 +53,12 @@ class CLindenDevDlg : public CLindenTablePage {
   Q_OBJECT
 
  public:
-  static constexpr int kClockModeId = 1099;
-  static constexpr int kClockDisplayId = 1100;
-  static constexpr int kSetId = 1101;
-  static constexpr int kDateId = 1102;
-  static constexpr int kTimeId = 1103;
-  static constexpr int kWeekdayId = 1104;
-
   explicit CLindenDevDlg(QWidget* parent = nullptr);
-
-  // "Set" hands its clock text over here (the configurator sends it).
-  std::function<void(const std::string& clockText)> onClockText;
-  // The clock step disables the clock controls while it sends.
-  void EnableClockControls(bool enable);
-
-  // The texts "Set" composes, from a local time (System Time) or from the
-  // pickers' texts (Manual Setting).
-  static std::string SystemClockText(const std::tm& local);
-  static std::string ManualClockText(const QString& dateText, const QString& timeText, int weekday);
-  // 0 = Sunday .. 6 = Saturday for "yyyy/MM/dd" and "HH:mm:ss" texts.
-  static int WeekdayOf(const QString& dateText, const QString& timeText);
-
-  QComboBox* ClockMode() const { return clockMode_; }
-  QLineEdit* ClockDisplay() const { return clockDisplay_; }
-  QDateEdit* DatePicker() const { return date_; }
-  QTimeEdit* TimePicker() const { return time_; }
-  QComboBox* WeekdayList() const { return weekday_; }
-  QPushButton* SetButton() const { return set_; }
+  // The clock setter; "Set" hands its (quoted) clock text to the configurator.
+  CClockSetter& Clock() const { return *clock_; }
 
  private:
-  void OnClockModeChanged();
-  void OnSet();
-  void ShowClock();
-  bool ManualMode() const;
-
-  QComboBox* clockMode_ = nullptr;
-  QLineEdit* clockDisplay_ = nullptr;
-  QDateEdit* date_ = nullptr;
-  QTimeEdit* time_ = nullptr;
-  QComboBox* weekday_ = nullptr;
-  QPushButton* set_ = nullptr;
-  QTimer clockTimer_;
+  CClockSetter* clock_ = nullptr;
 };
 
 class CLindenGprsDlg : public CLindenTablePage {

@@ -44,7 +44,7 @@ class CRtuPages : public QObject {
   QWidget* VisiblePage() const { return stack_->Shown(); }
 
   void ShowCacheNote(const std::string& text) { network_->ShowCacheNote(text); }
-  void EnableClockControls(bool enable) { basic_->EnableClockControls(enable); }
+  void EnableClockControls(bool enable) { basic_->Clock().EnableControls(enable); }
 
   CSorrelDevDlg& Basic() const { return *basic_; }
   CSorrelGprsDlg& Network() const { return *network_; }

@@ -62,11 +62,11 @@ void CLindenDlg::AttachDtu(CConfigurator* core, CDtuProfile* profile, CFileDialo
   dialogs_ = dialogs;
   files_ = files;
   logWindow_ = logWindow;
-  CLindenDevDlg& basic = pages_->Basic();
-  basic.onClockText = [this](const std::string& text) {
+  CClockSetter& clock = pages_->Basic().Clock();
+  clock.onClockText = [this](const std::string& text) {
     if (core_) core_->SetClockText(text);
   };
-  onClockControls = [&basic](bool enable) { basic.EnableClockControls(enable); };
+  onClockControls = [&clock](bool enable) { clock.EnableControls(enable); };
   Attach(core, dialogs, std::move(files), logWindow, logSink);
 }
 

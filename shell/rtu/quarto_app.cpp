@@ -37,7 +37,7 @@ CQuartoApp::CQuartoApp(CQuartoOptions options) : shell_(options) {
   CConfigurator& core = session_->Configurator();
   sorrel_->Attach(&core, &dialogs, MakeRtuConfigFileButtons(catalogue_, *profile_, core, prompts), log_.get(),
                   log_.get());
-  pages_->Basic().onClockText = [&core](const std::string& text) { core.SetClockText(text); };
+  pages_->Basic().Clock().onClockText = [&core](const std::string& text) { core.SetClockText(text); };
   log_->InitCaptions(core);
   download_->AttachEngine(&session_->Download());
   debug_->Initialise(session_->Terminal());

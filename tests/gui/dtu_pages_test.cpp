@@ -291,26 +291,16 @@ TEST_F(DtuPages, EditsAreCountedPerPageUntilTheDeviceTookThem) {
   EXPECT_FALSE(phone->font().bold());
 }
 
-std::tm Local(int year, int month, int day, int hour, int minute, int second) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  t.tm_isdst = -1;
-  std::mktime(&t);
-  return t;
-}
-
 TEST_F(DtuPages, SetComposesTheClockTextWithTheWeekdayAfterTheQuotes) {
-  EXPECT_EQ(CLindenDevDlg::SystemClockText(Local(2024, 5, 4, 23, 59, 59)), "\"2024/05/04,23:59:59\",6");
-  EXPECT_EQ(CLindenDevDlg::SystemClockText(Local(2024, 5, 5, 9, 7, 3)), "\"2024/05/05,09:07:03\",0");
-  EXPECT_EQ(CLindenDevDlg::ManualClockText("2024/05/01", "10:20:30", 3), "\"2024/05/01,10:20:30\",3");
-  EXPECT_EQ(CLindenDevDlg::WeekdayOf("2024/05/01", "10:20:30"), 3);
+  const auto quoted = EClockTextForm::kQuoted;
+  EXPECT_EQ(CClockSetter::SystemClockText(quoted, QDateTime(QDate(2024, 5, 4), QTime(23, 59, 59))),
+            "\"2024/05/04,23:59:59\",6");
+  EXPECT_EQ(CClockSetter::SystemClockText(quoted, QDateTime(QDate(2024, 5, 5), QTime(9, 7, 3))),
+            "\"2024/05/05,09:07:03\",0");
+  EXPECT_EQ(CClockSetter::ManualClockText(quoted, "2024/05/01", "10:20:30", 3), "\"2024/05/01,10:20:30\",3");
+  EXPECT_EQ(CClockSetter::WeekdayOf("2024/05/01", "10:20:30"), 3);
 
-  CLindenDevDlg& basic = set_.Basic();
+  CClockSetter& basic = set_.Basic().Clock();
   std::vector<std::string> sent;
   basic.onClockText = [&](const std::string& text) { sent.push_back(text); };
   // System time: the PC's clock, weekday 0..6 after the closing quote.
@@ -322,10 +312,10 @@ TEST_F(DtuPages, SetComposesTheClockTextWithTheWeekdayAfterTheQuotes) {
 
   // Manual: switching selects today's weekday; Set sends the picked date's
   // weekday whatever the list shows and puts the list back to it.
-  basic.ClockMode()->setCurrentText("Manual Setting");
+  basic.ModeList()->setCurrentText("Manual Setting");
   EXPECT_EQ(basic.WeekdayList()->currentIndex(), QDate::currentDate().dayOfWeek() % 7);
   EXPECT_FALSE(basic.DatePicker()->isHidden());
-  EXPECT_TRUE(basic.ClockDisplay()->isHidden());
+  EXPECT_TRUE(basic.Display()->isHidden());
   basic.DatePicker()->setDate(QDate(2024, 5, 5));
   basic.TimePicker()->setTime(QTime(8, 0, 1));
   basic.WeekdayList()->setCurrentText("Wednesday");
@@ -334,10 +324,10 @@ TEST_F(DtuPages, SetComposesTheClockTextWithTheWeekdayAfterTheQuotes) {
   EXPECT_EQ(sent[1], "\"2024/05/05,08:00:01\",0");
   EXPECT_EQ(basic.WeekdayList()->currentText(), "Sunday");
 
-  basic.EnableClockControls(false);
+  basic.EnableControls(false);
   EXPECT_FALSE(basic.DatePicker()->isEnabled());
-  EXPECT_FALSE(basic.ClockMode()->isEnabled());
-  basic.EnableClockControls(true);
+  EXPECT_FALSE(basic.ModeList()->isEnabled());
+  basic.EnableControls(true);
   EXPECT_TRUE(basic.WeekdayList()->isEnabled());
 }
 

@@ -66,7 +66,7 @@ TEST_F(MistralAccessibility, FieldsAreNamedByTheirCaptions) {
       {"MODBUS Setting", "1278", "Max:"},
       {"Mqtt set", "1270", "Publish QoS"},
       {"Basic Setting", "1099", "RTC Setting:"},
-      {"Basic Setting", "1102", "Date"},
+      {"Basic Setting", "1102", "Date to set"},
   };
   CLindenPageSet& pages = program_->Configurator().Pages();
   for (const CNamed& c : cases) {

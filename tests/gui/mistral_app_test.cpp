@@ -643,7 +643,7 @@ TEST_F(MistralApp, ClosingWhileTheWorkerWaitsForAMessageBoxEndsAtOnce) {
   });
   watch.start(10);
   // "Set" on the basic page: the clock step reports in a box from the worker.
-  Linden().Pages().Basic().SetButton()->click();
+  Linden().Pages().Basic().Clock().SetButton()->click();
   ASSERT_TRUE(Pump([&] { return took >= 0 && prompts_->MessagesOpen() == 0; }));
   EXPECT_EQ(box, "Tips: Set Success");
   EXPECT_LT(took, 2000);

@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(ValidAndOdd, RtuPagesCatalogue, ::testing::Values(false
 // --- the basic page's clock.
 
 TEST_F(RtuPages, ClockTextInSystemTimeEndsWithTheWeekday) {
-  CSorrelDevDlg& basic = Pages().Basic();
+  CClockSetter& basic = Pages().Basic().Clock();
   struct {
     QDateTime now;
     const char* text;
@@ -263,18 +263,18 @@ TEST_F(RtuPages, ClockTextInSystemTimeEndsWithTheWeekday) {
     EXPECT_EQ(composed, c.text);
   }
   basic.ShowClock();
-  EXPECT_EQ(basic.ClockDisplay()->text(), "2026/12/13 00:00:00");
+  EXPECT_EQ(basic.Display()->text(), "2026/12/13 00:00:00");
 }
 
 TEST_F(RtuPages, ManualClockSendsTheWeekdayOfThePickedDate) {
-  CSorrelDevDlg& basic = Pages().Basic();
+  CClockSetter& basic = Pages().Basic().Clock();
   std::string composed;
   basic.onClockText = [&](const std::string& text) { composed = text; };
-  basic.ClockModeList()->setCurrentText("Manual Setting");
+  basic.ModeList()->setCurrentText("Manual Setting");
   // Untouched pickers hold today: the list shows today's weekday.
   EXPECT_EQ(basic.WeekdayList()->currentIndex(), QDate::currentDate().dayOfWeek() % 7);
   EXPECT_TRUE(basic.DatePicker()->isVisibleTo(&basic));
-  EXPECT_FALSE(basic.ClockDisplay()->isVisibleTo(&basic));
+  EXPECT_FALSE(basic.Display()->isVisibleTo(&basic));
 
   basic.DatePicker()->setDate(QDate(2024, 2, 29));  // a Thursday
   basic.TimePicker()->setTime(QTime(12, 30, 5));
@@ -283,20 +283,20 @@ TEST_F(RtuPages, ManualClockSendsTheWeekdayOfThePickedDate) {
   EXPECT_EQ(composed, "2024/02/29,12:30:05,4");
   EXPECT_EQ(basic.WeekdayList()->currentText(), "Thursday");
 
-  basic.ClockModeList()->setCurrentText("System Time");
+  basic.ModeList()->setCurrentText("System Time");
   EXPECT_FALSE(basic.DatePicker()->isVisibleTo(&basic));
-  EXPECT_TRUE(basic.ClockDisplay()->isVisibleTo(&basic));
+  EXPECT_TRUE(basic.Display()->isVisibleTo(&basic));
 }
 
 TEST_F(RtuPages, SetSendsTheClockTextOnce) {
-  CSorrelDevDlg& basic = Pages().Basic();
+  CClockSetter& basic = Pages().Basic().Clock();
   basic.now = [] { return QDateTime(QDate(2026, 12, 9), QTime(9, 7, 3)); };
   firmware_.ClearCommands();
   basic.SetButton()->click();
   ASSERT_TRUE(Pump([&] { return !prompts_->Records().empty(); }));
   EXPECT_EQ(firmware_.Commands(), std::vector<std::string>{"AT+EXCCLK=2026/12/09,09:07:03,3"});
   EXPECT_EQ(prompts_->LastRecord(), "Tips: Set Success");
-  EXPECT_TRUE(Pump([&] { return basic.ClockModeList()->isEnabled(); }));
+  EXPECT_TRUE(Pump([&] { return basic.ModeList()->isEnabled(); }));
 }
 
 // --- serial ports: the command chooser and the command content.
