@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTest>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -170,9 +169,10 @@ class RtuPages : public ::testing::Test {
     auto* bound = dynamic_cast<CBoundField*>(Pages().Fields().Field(key, instance));
     return bound ? qobject_cast<T*>(bound->Control()) : nullptr;
   }
+  // As the user types over the whole text (the page need not be on view).
   void Type(QLineEdit* edit, const QString& text) {
     edit->selectAll();
-    QTest::keyClicks(edit, text);
+    edit->insert(text);
   }
 
   devsim::CAtDevice firmware_{devsim::RtuFixture(), ConfigMode()};
