@@ -2,7 +2,8 @@
 // A stand-in for the message boxes in window tests: it records every prompt
 // as "caption: text" (questions as "caption? text") and answers it, yet
 // behaves like a modal box where that matters. The restart prompt runs a
-// nested event loop until its own ticket is closed or the test presses OK;
+// nested event loop until its own ticket is closed, the test presses OK or
+// a stop is requested through the dispatch;
 // with HoldMessages(true) message boxes stay open the same way until the
 // test answers them, CloseAll, or a stop requested through the dispatch.
 
@@ -25,6 +26,12 @@ class CPromptDouble : public CPrompts {
     records_.push_back(caption + ": " + text);
     if (!gate_.BeginShow(ticket)) return;
     QEventLoop loop;
+    // As the program's box does when it shuts down: a stop takes it down.
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, &loop, [this, &loop] {
+      if (dispatch_.StopRequested()) loop.quit();
+    });
+    stopWatch.start(10);
     restartLoop_ = &loop;
     ++restartShown_;
     loop.exec();

@@ -656,4 +656,17 @@ TEST_F(MistralApp, ClosingWhileTheTerminalReceivesEndsAtOnce) {
   EXPECT_LT(TimedShutdown(), 2000);
 }
 
+TEST_F(MistralApp, ClosingWhileTheRestartPromptIsOpenEndsAtOnce) {
+  Device().SetRestartPokes(0);  // nobody restarts the device: the prompt stays
+  qint64 took = -1;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (took < 0 && prompts_->RestartPromptOpen()) took = TimedShutdown();
+  });
+  watch.start(10);
+  Linden().Button(CLindenDlg::kReloadId)->click();  // returns once the prompt is gone
+  ASSERT_TRUE(Pump([&] { return took >= 0 && !prompts_->RestartPromptOpen(); }));
+  EXPECT_LT(took, 2000);
+}
+
 }  // namespace
