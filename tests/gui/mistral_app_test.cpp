@@ -1,9 +1,9 @@
 // The whole DTU program on the simulated DTU with its boot loader: Reload
 // fills the pages, Save sends exactly the edits, a configuration file goes
 // out and comes back, the tree and the port panel switch what they should,
-// and closing it in the middle of a read, a download, a message box the
-// worker waits for, or while the terminal receives ends every thread at
-// once.
+// and closing it in the middle of a read, a save or a file's apply ends
+// every thread at once (the closings both programs share are in
+// program_closing_test).
 
 #include <gtest/gtest.h>
 
@@ -610,63 +610,6 @@ TEST_F(MistralApp, ClosingWhileTheDeviceIsSlowToAnswerEndsAtOnce) {
     ASSERT_TRUE(Pump([&] { return sim_.HostBytes().find(c.sent) != std::string::npos; }, 5000));
     EXPECT_LT(TimedShutdown(), 2000);
   }
-}
-
-TEST_F(MistralApp, ClosingMidDownloadEndsAtOnce) {
-  WriteWholeFile(dir_.File("image.bin"), std::string(200000, '\x5A'));
-  sim_.SetBaud(115200);  // about 17 s on the line: surely mid-image when closed
-  dialogs_.Queue(dir_.File("image.bin"));
-  CDTUDownDlg& page = program_->DownloadPage();
-  QPushButton* load = page.findChild<QPushButton*>("1014");
-  QPushButton* download = page.findChild<QPushButton*>("1015");
-  ASSERT_NE(load, nullptr);
-  ASSERT_NE(download, nullptr);
-  load->click();
-  download->click();  // returns once the loader greeted and closed the prompt
-  ASSERT_TRUE(Pump([&] { return loader_.FramesReceived() >= 1; }));
-  EXPECT_LT(TimedShutdown(), 2000);
-  EXPECT_EQ(loader_.ImagesCompleted(), 0);
-}
-
-TEST_F(MistralApp, ClosingWhileTheWorkerWaitsForAMessageBoxEndsAtOnce) {
-  Device().SetRestartPokes(0);
-  Device().Restart();
-  ASSERT_TRUE(Pump([&] { return Device().InConfigMode(); }, 5000));
-  prompts_->HoldMessages(true);
-  qint64 took = -1;
-  std::string box;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (took >= 0 || prompts_->MessagesOpen() != 1) return;
-    box = prompts_->LastRecord();
-    took = TimedShutdown();
-  });
-  watch.start(10);
-  // "Set" on the basic page: the clock step reports in a box from the worker.
-  Linden().Pages().Basic().Clock().SetButton()->click();
-  ASSERT_TRUE(Pump([&] { return took >= 0 && prompts_->MessagesOpen() == 0; }));
-  EXPECT_EQ(box, "Tips: Set Success");
-  EXPECT_LT(took, 2000);
-}
-
-TEST_F(MistralApp, ClosingWhileTheTerminalReceivesEndsAtOnce) {
-  program_->Session().Terminal().Receive().StartReceive();
-  for (int i = 0; i < 50; ++i) sim_.Inject(std::string(2000, static_cast<char>('A' + i % 26)));
-  ASSERT_TRUE(Pump([&] { return program_->Session().Terminal().Receive().Fill() > 10000; }));
-  EXPECT_LT(TimedShutdown(), 2000);
-}
-
-TEST_F(MistralApp, ClosingWhileTheRestartPromptIsOpenEndsAtOnce) {
-  Device().SetRestartPokes(0);  // nobody restarts the device: the prompt stays
-  qint64 took = -1;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (took < 0 && prompts_->RestartPromptOpen()) took = TimedShutdown();
-  });
-  watch.start(10);
-  Linden().Button(CLindenDlg::kReloadId)->click();  // returns once the prompt is gone
-  ASSERT_TRUE(Pump([&] { return took >= 0 && !prompts_->RestartPromptOpen(); }));
-  EXPECT_LT(took, 2000);
 }
 
 }  // namespace
