@@ -39,12 +39,6 @@ const CFieldForm* CControlSet::Form(int id) const {
   return it == items_.end() ? nullptr : &it->second.form;
 }
 
-QGroupBox* CControlSet::Group(const char* caption) const {
-  for (const auto& [text, box] : groups_)
-    if (std::strcmp(text, caption) == 0) return box;
-  return nullptr;
-}
-
 CBoundField* CControlSet::Bind(CFieldRouter& router, const QString& page, int key, int instance, int controlId,
                                QObject* owner) const {
   const auto it = items_.find(controlId);
@@ -71,7 +65,6 @@ CControlSet BuildControls(QWidget* parent, QGridLayout* grid, std::span<const CC
       auto* box = new QGroupBox(QString::fromUtf8(def.group), parent);
       target = new QGridLayout(box);
       grid->addWidget(box, ++row, 0, 1, -1);
-      set.groups_.emplace_back(def.group, box);
       groupRow = -1;
     } else if (!def.group && currentGroup) {
       target = grid;

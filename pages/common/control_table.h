@@ -51,7 +51,6 @@ class CControlSet {
   QWidget* Control(int id) const;
   QLabel* Caption(int id) const;
   const CFieldForm* Form(int id) const;
-  QGroupBox* Group(const char* caption) const;
 
   // Binds every row of `bindings` whose control is in this set; the fields belong to `owner`.
   void BindAll(CFieldRouter& router, const QString& page, std::span<const CBindingDef> bindings, QObject* owner) const;
@@ -66,7 +65,6 @@ class CControlSet {
     CFieldForm form;
   };
   std::map<int, CItem> items_;
-  std::vector<std::pair<const char*, QGroupBox*>> groups_;
 };
 
 // Lays the rows out in `grid` (of `parent`), starting at grid row `firstRow`.

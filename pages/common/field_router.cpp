@@ -18,11 +18,6 @@ CPageField* CFieldRouter::Field(int key, int instance) const {
   return it == fields_.end() || it->second.empty() ? nullptr : it->second.front().field;
 }
 
-bool CFieldRouter::PageHasUnsaved(const QString& page) const {
-  const auto it = editedPerPage_.find(page);
-  return it != editedPerPage_.end() && it->second > 0;
-}
-
 std::optional<std::string> CFieldRouter::ReadPageField(int key, int instance) {
   std::vector<CEntry>* entries = Entries(key, instance);
   if (!entries || entries->empty()) return std::nullopt;

@@ -34,7 +34,6 @@ class CFieldRouter : public QObject, public CPageFields {
 
   CPageField* Field(int key, int instance) const;
   int UnsavedCount() const { return static_cast<int>(edited_.size()); }
-  bool PageHasUnsaved(const QString& page) const;
 
   // CPageFields, UI thread.
   std::optional<std::string> ReadPageField(int key, int instance) override;

@@ -36,13 +36,6 @@ QLabel* MakeCaption(QWidget* parent, const char* caption, QWidget* control, int 
   return label;
 }
 
-QLabel* AddRow(QGridLayout* grid, int row, const char* caption, QWidget* control, int column) {
-  QLabel* label = MakeCaption(nullptr, caption, control);
-  grid->addWidget(label, row, column);
-  grid->addWidget(control, row, column + 1);
-  return label;
-}
-
 CBoundField* Bind(CFieldRouter& router, const QString& page, int key, int instance, QWidget* control,
                   CFieldForm form, QLabel* caption, QObject* owner) {
   auto* field = new CBoundField(control, form, owner);

@@ -30,16 +30,9 @@ QCheckBox* MakeCheck(QWidget* parent, int id, const char* caption);
 // The caption of `control`; `id` names the label when it has a resource id.
 QLabel* MakeCaption(QWidget* parent, const char* caption, QWidget* control, int id = 0);
 
-// A grid of caption / control rows, the caption in column `column`.
-QLabel* AddRow(QGridLayout* grid, int row, const char* caption, QWidget* control, int column = 0);
-
 // Binds `control` to (key, instance) through a CBoundField owned by `owner`
 // and registered with `router` under `page`; the caption is marked with it.
 CBoundField* Bind(CFieldRouter& router, const QString& page, int key, int instance, QWidget* control,
                   CFieldForm form, QLabel* caption, QObject* owner);
-
-// Index lists and text lists, the two forms most fields have.
-inline CFieldForm IndexForm() { return CFieldForm{valueform::EValueForm::kIndex}; }
-inline CFieldForm TextForm() { return CFieldForm{valueform::EValueForm::kText}; }
 
 }  // namespace pagelayout

@@ -43,7 +43,6 @@ class CLindenTablePage : public QWidget {
 
  protected:
   CLindenTablePage(std::span<const CControlDef> rows, QWidget* parent);
-  QGridLayout* Grid() const { return grid_; }
 
   QGridLayout* grid_ = nullptr;
   CControlSet controls_;
