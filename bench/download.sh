@@ -7,8 +7,7 @@
 # lasts a little over three minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=build-bench
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCFG_BUILD_BENCH=ON >/dev/null
-cmake --build "$dir" --target download_bench
+. bench/common.sh
+bench_build download_bench
 echo "== download benchmark (targets: turnaround median <= 2 ms, p99 <= 5 ms; efficiency >= 99 % at 921600)"
 "$dir/bench/download_bench" "$@"

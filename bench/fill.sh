@@ -5,14 +5,10 @@
 #   bench/fill.sh [quarto|mistral] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-program=quarto
-case "${1:-}" in
-  quarto|mistral) program=$1; shift ;;
-esac
-runs=${1:-5}
+. bench/common.sh
+bench_program "$@"
+runs=${rest[0]:-5}
 scripts/install-deps.sh xvfb xauth
-dir=build-bench
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCFG_BUILD_BENCH=ON >/dev/null
-cmake --build "$dir" --target fill_bench mistral_pages_bench >/dev/null
+bench_build fill_bench mistral_pages_bench
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x900x24" "$dir/bench/fill_bench" "$program" "$runs" 2>/dev/null
 if [ "$program" = mistral ]; then "$dir/bench/mistral_pages_bench" 2>/dev/null; fi

@@ -5,7 +5,6 @@
 #   bench/idle.sh [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=build-bench
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCFG_BUILD_BENCH=ON >/dev/null
-cmake --build "$dir" --target idle_bench
+. bench/common.sh
+bench_build idle_bench
 "$dir/bench/idle_bench" "$@"

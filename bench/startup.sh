@@ -7,19 +7,15 @@
 #   bench/startup.sh [quarto|mistral] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-program=quarto
-case "${1:-}" in
-  quarto|mistral) program=$1; shift ;;
-esac
-runs=${1:-5}
+. bench/common.sh
+bench_program "$@"
+runs=${rest[0]:-5}
 case "$program" in
   quarto) personality=rtu-with-loader; binary=shell/rtu/quarto; title="DTU-EN-1.30-MQTT-V1.0" ;;
   mistral) personality=dtu-with-loader; binary=shell/dtu/mistral; title="QM730-VEDARAD-MQTT-TOOL-V1.4.1" ;;
 esac
 scripts/install-deps.sh xvfb xauth x11-utils
-dir=build-bench
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCFG_BUILD_BENCH=ON >/dev/null
-cmake --build "$dir" --target "$program" devsim >/dev/null
+bench_build "$program" devsim
 if [ -z "${STARTUP_BENCH_INNER:-}" ]; then
   exec env STARTUP_BENCH_INNER=1 xvfb-run -a -s "-screen 0 1600x900x24 -noreset" "$0" "$program" "$runs"
 fi

@@ -9,11 +9,10 @@
 # would), else on Qt's offscreen platform.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/common.sh
 seconds=${1:-20}
 rate=${2:-92160}
-dir=build-bench
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCFG_BUILD_BENCH=ON >/dev/null
-cmake --build "$dir" --target terminal_bench
+bench_build terminal_bench
 bench="$dir/bench/terminal_bench"
 
 run() {

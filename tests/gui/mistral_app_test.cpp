@@ -130,13 +130,7 @@ class MistralApp : public ::testing::Test {
     program_.reset();
     sim_.Stop();
   }
-  qint64 TimedShutdown() {
-    QElapsedTimer timer;
-    timer.start();
-    program_->Window().close();
-    program_->Shutdown();
-    return timer.elapsed();
-  }
+  qint64 TimedShutdown() { return ::TimedShutdown(*program_); }
 
   CLindenDlg& Linden() { return program_->Configurator(); }
   QPushButton* Button(int id) { return Linden().Button(id); }

@@ -81,14 +81,7 @@ class ProgramClosing : public ::testing::Test {
     program_.reset();
     sim_.Stop();
   }
-  // Shuts the program down and says how long that took (ms).
-  qint64 TimedShutdown() {
-    QElapsedTimer timer;
-    timer.start();
-    program_->Window().close();
-    program_->Shutdown();
-    return timer.elapsed();
-  }
+  qint64 TimedShutdown() { return ::TimedShutdown(*program_); }
 
   CTempDir dir_;
   typename TProgram::CFirmware firmware_;

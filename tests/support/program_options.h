@@ -1,9 +1,10 @@
 #pragma once
-// Options for a whole program under test: the short timing profile, the
+// A whole program under test. Its options: the short timing profile, the
 // prompt double (handed back through `prompts` once the program made it)
 // and, where given, scripted file dialogs. TOptions is a program's options
 // struct (timing, makePrompts, dialogs).
 
+#include <QElapsedTimer>
 #include <memory>
 
 #include "base/timing_profile.h"
@@ -21,4 +22,15 @@ TOptions TestProgramOptions(CPromptDouble*& prompts, CFileDialogs* dialogs = nul
     return made;
   };
   return options;
+}
+
+// Closes a running program as its user does (the main window, then the
+// program) and says how long that took, in ms.
+template <typename TApp>
+qint64 TimedShutdown(TApp& program) {
+  QElapsedTimer timer;
+  timer.start();
+  program.Window().close();
+  program.Shutdown();
+  return timer.elapsed();
 }
